@@ -1,0 +1,3 @@
+// Placeholder until the finger guide lands.
+export function init() {}
+export function highlight() {}

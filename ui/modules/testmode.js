@@ -1,0 +1,2 @@
+// Placeholder until timed tests land.
+export function init() {}
