@@ -1,2 +1,52 @@
-// Placeholder until timed tests land.
-export function init() {}
+// Timed tests: the small menu by the Test button and the start of a one-,
+// three- or five-minute run on an endless stream of words. The engine runs
+// the countdown, the finish and the result; this module only starts it.
+import { bus, uiLang } from './app.js';
+import { startPractice } from './typing.js';
+import { wordStream } from './texts.js';
+
+const TEST_WORDS = 90;
+
+let anchor = null;
+let menu = null;
+
+function menuShown() {
+  return !!menu && !menu.classList.contains('hidden');
+}
+
+/** Hides the test menu (its shown state is the absence of the `hidden` marker). */
+export function hideMenu() {
+  menu?.classList.add('hidden');
+}
+
+/** Starts a timed test of `minutes` in the interface language. */
+export function startTest(minutes) {
+  const lang = uiLang();
+  startPractice({
+    mode: 'test',
+    lang,
+    durationSec: minutes * 60,
+    text: wordStream(lang, TEST_WORDS),
+    stream: (count) => wordStream(lang, count),
+  });
+}
+
+export function init() {
+  anchor = document.getElementById('test-anchor');
+  menu = document.getElementById('test-menu');
+  const button = document.getElementById('btn-test');
+  if (!anchor || !menu || !button) return;
+  button.addEventListener('click', () => menu.classList.toggle('hidden'));
+  for (const item of menu.querySelectorAll('[data-min]')) {
+    item.addEventListener('click', () => {
+      hideMenu();
+      startTest(Number(item.dataset.min));
+    });
+  }
+  // Capture, so a press outside closes the menu even where a handler stops
+  // the event; the press then goes on to whatever it hit.
+  window.addEventListener('mousedown', (e) => {
+    if (menuShown() && !anchor.contains(e.target)) hideMenu();
+  }, true);
+  bus.on('practice-started', hideMenu);
+}
