@@ -31,7 +31,8 @@ export async function closeAll() {
 /**
  * Opens the UI in a fresh context.
  * opts.data: a User-data document (object or raw text) stored before boot.
- * opts.clock: install Playwright's fake clock before boot (time: Date or ms).
+ * opts.clock: install Playwright's fake clock, paused, before boot (time: Date or text);
+ *   the page starts one second after that time.
  * opts.viewport: window size, default 1100 x 760.
  */
 export async function openApp(opts = {}) {
@@ -41,7 +42,12 @@ export async function openApp(opts = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e));
   page.on('console', (m) => { if (m.type() === 'error') errors.push(new Error(m.text())); });
-  if (opts.clock) await page.clock.install({ time: opts.clock.time ?? new Date('2026-03-10T10:00:00') });
+  if (opts.clock) {
+    // Time stands still until a test moves it (runFor, setSystemTime).
+    const time = new Date(opts.clock.time ?? '2026-03-10T10:00:00');
+    await page.clock.install({ time });
+    await page.clock.pauseAt(new Date(time.getTime() + 1000));
+  }
   if (opts.data !== undefined) {
     const raw = typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data);
     await page.addInitScript((text) => {
