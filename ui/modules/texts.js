@@ -1,0 +1,209 @@
+// Language packs, part two (Part 3.1): the practice corpus (a word list and
+// a sentence list per language) and the generators that make practice texts
+// from it. Pure data and pure functions; imports nothing, touches no DOM,
+// keeps no state between calls. Every generator takes an optional random
+// source as its last argument (a function giving a number in [0, 1)),
+// Math.random by default.
+
+// Word lists, verbatim and in corpus order (Part 4.1 keeps typeable words in
+// this order).
+
+const UG_WORDS = [
+  'ئانا', 'ئاتا', 'ئاكا', 'ئۇكا', 'سىڭىل', 'ئىنى', 'ئائىلە', 'ئۆي', 'ئىشىك', 'دەرىزە',
+  'باغ', 'گۈل', 'دەرەخ', 'يوپۇرماق', 'ئالما', 'ئۈزۈم', 'ئانار', 'ئۆرۈك', 'شاپتۇل', 'قوغۇن',
+  'تاغ', 'دەريا', 'كۆل', 'بۇلاق', 'ئېرىق', 'چۆل', 'قۇم', 'ئورمان', 'يايلاق', 'ۋادى',
+  'يول', 'كوچا', 'بازار', 'دۇكان', 'شەھەر', 'يېزا', 'مەھەللە', 'قورو', 'ھويلا', 'سۇپا',
+  'نان', 'چاي', 'سۈت', 'قايماق', 'ھوسۇل', 'بۇغداي', 'قوناق', 'پولۇ', 'لەڭمەن', 'ماي',
+  'ئات', 'كالا', 'قوي', 'ئۆچكە', 'تۆگە', 'ئىت', 'مۈشۈك', 'قۇش', 'بۈلبۈل', 'كەپتەر',
+  'بالا', 'قىز', 'ئوغۇل', 'دوست', 'خوشنا', 'مۇئەللىم', 'ئوقۇغۇچى', 'مەكتەپ', 'كىتاب', 'قەلەم',
+  'قەغەز', 'خەت', 'تىل', 'سۆز', 'جۈملە', 'بىلىم', 'ھۈنەر', 'ئىش', 'ئەمگەك', 'ۋاقىت',
+  'كۈن', 'ئاي', 'يىل', 'ئەتىگەن', 'چۈش', 'كەچ', 'تۈن', 'باھار', 'ياز', 'كۈز',
+  'قىش', 'يامغۇر', 'قار', 'شامال', 'بۇلۇت', 'قۇياش', 'يۇلتۇز', 'ئاسمان', 'يەر', 'سۇ',
+  'قول', 'پۇت', 'باش', 'كۆز', 'قۇلاق', 'ئېغىز', 'تىش', 'چاچ', 'يۈرەك', 'كۆڭۈل',
+  'خۇش', 'شاد', 'گۈزەل', 'ياخشى', 'يېڭى', 'كونا', 'چوڭ', 'كىچىك', 'ئۇزۇن', 'قىسقا',
+  'ئېگىز', 'پاكار', 'ئىسسىق', 'سوغۇق', 'تاتلىق', 'ئاچچىق', 'يۇمشاق', 'قاتتىق', 'تېز', 'ئاستا',
+  'ئاق', 'قارا', 'قىزىل', 'كۆك', 'يېشىل', 'سېرىق', 'ئالتۇن', 'كۈمۈش', 'ئەتلەس', 'يىپەك',
+  'كىگىز', 'گىلەم', 'ساندۇق', 'چىراغ', 'ئوچاق', 'قازان', 'چىنە', 'پىچاق', 'تاغار', 'بوغچا',
+  'تارىخ', 'ئىلىم', 'مەدەنىيەت', 'ئەدەپ', 'ھۆرمەت', 'دوستلۇق', 'قېرىنداش', 'سەۋر', 'ژۇرنال', 'گېزىت',
+];
+
+const AR_WORDS = [
+  'بيت', 'باب', 'نافذة', 'جدار', 'سقف', 'حديقة', 'شجرة', 'زهرة', 'ورقة', 'ثمرة',
+  'تفاح', 'عنب', 'رمان', 'تمر', 'تين', 'خبز', 'حليب', 'شاي', 'قهوة', 'عسل',
+  'ملح', 'سكر', 'ماء', 'زيت', 'أرز', 'شمس', 'قمر', 'نجم', 'سماء', 'أرض',
+  'بحر', 'نهر', 'جبل', 'صحراء', 'واد', 'غيم', 'مطر', 'ثلج', 'ريح', 'هواء',
+  'أم', 'أب', 'أخ', 'أخت', 'جد', 'جدة', 'عائلة', 'صديق', 'جار', 'ضيف',
+  'معلم', 'طالب', 'مدرسة', 'كتاب', 'قلم', 'ورق', 'رسالة', 'كلمة', 'جملة', 'علم',
+  'عمل', 'وقت', 'يوم', 'شهر', 'سنة', 'صباح', 'ظهر', 'مساء', 'ليل', 'فجر',
+  'ربيع', 'صيف', 'خريف', 'شتاء', 'طريق', 'سوق', 'مدينة', 'قرية', 'مسجد', 'مكتبة',
+  'حصان', 'جمل', 'خروف', 'بقرة', 'قطة', 'كلب', 'طائر', 'حمامة', 'سمكة', 'نحلة',
+  'يد', 'قدم', 'رأس', 'عين', 'أذن', 'فم', 'قلب', 'عقل', 'صوت', 'لون',
+  'أبيض', 'أسود', 'أحمر', 'أزرق', 'أخضر', 'أصفر', 'جميل', 'كبير', 'صغير', 'طويل',
+  'قصير', 'جديد', 'قديم', 'سريع', 'بطيء', 'حار', 'بارد', 'حلو', 'سهل', 'صعب',
+  'قريب', 'بعيد', 'سعيد', 'هادئ', 'نظيف', 'واسع', 'ضيق', 'غني', 'كريم', 'صبور',
+];
+
+const TR_WORDS = [
+  'ev', 'kapı', 'pencere', 'bahçe', 'ağaç', 'çiçek', 'yaprak', 'meyve', 'elma', 'üzüm',
+  'nar', 'kayısı', 'kiraz', 'ekmek', 'çay', 'süt', 'bal', 'tuz', 'şeker', 'su',
+  'pilav', 'çorba', 'güneş', 'ay', 'yıldız', 'gökyüzü', 'yer', 'deniz', 'nehir', 'göl',
+  'dağ', 'ova', 'orman', 'çöl', 'bulut', 'yağmur', 'kar', 'rüzgar', 'hava', 'toprak',
+  'anne', 'baba', 'kardeş', 'abla', 'dede', 'nine', 'aile', 'arkadaş', 'komşu', 'misafir',
+  'öğretmen', 'öğrenci', 'okul', 'kitap', 'kalem', 'kağıt', 'mektup', 'kelime', 'cümle', 'bilgi',
+  'emek', 'zaman', 'gün', 'hafta', 'yıl', 'sabah', 'öğle', 'akşam', 'gece', 'şafak',
+  'ilkbahar', 'yaz', 'sonbahar', 'kış', 'yol', 'sokak', 'pazar', 'şehir', 'köy', 'çarşı',
+  'at', 'koyun', 'keçi', 'inek', 'kedi', 'köpek', 'kuş', 'güvercin', 'balık', 'arı',
+  'el', 'ayak', 'baş', 'göz', 'kulak', 'ağız', 'kalp', 'akıl', 'ses', 'renk',
+  'beyaz', 'siyah', 'kırmızı', 'mavi', 'yeşil', 'sarı', 'güzel', 'büyük', 'küçük', 'uzun',
+  'kısa', 'yeni', 'eski', 'hızlı', 'yavaş', 'sıcak', 'soğuk', 'tatlı', 'kolay', 'zor',
+  'yakın', 'uzak', 'mutlu', 'sessiz', 'temiz', 'geniş', 'derin', 'zengin', 'cömert', 'sabırlı',
+];
+
+const EN_WORDS = [
+  'home', 'door', 'window', 'garden', 'tree', 'flower', 'leaf', 'fruit', 'apple', 'grape',
+  'bread', 'tea', 'milk', 'honey', 'salt', 'sugar', 'water', 'rice', 'soup', 'sun',
+  'moon', 'star', 'sky', 'earth', 'sea', 'river', 'lake', 'mountain', 'valley', 'forest',
+  'desert', 'cloud', 'rain', 'snow', 'wind', 'air', 'soil', 'road', 'street', 'market',
+  'mother', 'father', 'brother', 'sister', 'family', 'friend', 'neighbor', 'guest', 'teacher', 'student',
+  'school', 'book', 'pen', 'paper', 'letter', 'word', 'sentence', 'knowledge', 'work', 'time',
+  'day', 'week', 'year', 'morning', 'noon', 'evening', 'night', 'dawn', 'spring', 'summer',
+  'autumn', 'winter', 'city', 'village', 'horse', 'sheep', 'goat', 'cat', 'dog', 'bird',
+  'dove', 'fish', 'bee', 'hand', 'foot', 'head', 'eye', 'ear', 'mouth', 'heart',
+  'mind', 'voice', 'color', 'white', 'black', 'red', 'blue', 'green', 'yellow', 'golden',
+  'beautiful', 'big', 'small', 'long', 'short', 'new', 'old', 'fast', 'slow', 'warm',
+  'cold', 'sweet', 'easy', 'hard', 'near', 'far', 'happy', 'quiet', 'clean', 'wide',
+  'deep', 'rich', 'kind', 'patient', 'bright', 'gentle', 'simple', 'strong', 'calm', 'wise',
+];
+
+// Sentence lists: proverbs and short scenes of family, village, nature and
+// learning; the Uyghur list also history and classical literature.
+
+const UG_SENTENCES = [
+  'كىچىك ئېرىقلار قوشۇلۇپ چوڭ دەريا بولىدۇ.',
+];
+
+const AR_SENTENCES = [
+  'العلم نور يضيء طريق الحياة.',
+];
+
+const TR_SENTENCES = [
+  'Damlaya damlaya göl olur, sabırla her iş yoluna girer.',
+];
+
+const EN_SENTENCES = [
+  'The early bird catches the worm.',
+];
+
+/** The practice corpus per language: { words, sentences }. */
+export const TEXTS = deepFreeze({
+  ug: { words: UG_WORDS, sentences: UG_SENTENCES },
+  ar: { words: AR_WORDS, sentences: AR_SENTENCES },
+  tr: { words: TR_WORDS, sentences: TR_SENTENCES },
+  en: { words: EN_WORDS, sentences: EN_SENTENCES },
+});
+
+function corpusOf(lang) {
+  return typeof lang === 'string' && Object.hasOwn(TEXTS, lang) ? TEXTS[lang] : TEXTS.en;
+}
+
+/**
+ * A copy of `list` in random order (Fisher–Yates): for i from the last index
+ * down to 1, j = floor(random() × (i + 1)), swap items i and j. The input is
+ * not changed.
+ */
+export function shuffle(list, random = Math.random) {
+  const a = [...list];
+  for (let i = a.length - 1; i > 0; i--) {
+    const j = Math.floor(random() * (i + 1));
+    [a[i], a[j]] = [a[j], a[i]];
+  }
+  return a;
+}
+
+/**
+ * Random items of one corpus list (`kind`: 'sentences' or 'words'; anything
+ * else means sentences) joined by spaces: items are appended whole until the
+ * text holds at least `approxChars` characters or the list runs out.
+ */
+export function randomText(lang, kind = 'sentences', approxChars = 160, random = Math.random) {
+  const corpus = corpusOf(lang);
+  const named = typeof kind === 'string' && Object.hasOwn(corpus, kind) ? corpus[kind] : null;
+  const list = named && named.length ? named : corpus.sentences;
+  let text = '';
+  for (const item of shuffle(list, random)) {
+    if (text.length >= approxChars) break;
+    text += text ? ` ${item}` : item;
+  }
+  return text;
+}
+
+/**
+ * `count` random words of the language joined by single spaces, drawn from a
+ * shuffled bag that is refilled when empty (no repeat within one bag).
+ */
+export function wordStream(lang, count = 60, random = Math.random) {
+  const words = corpusOf(lang).words;
+  let bag = shuffle(words, random);
+  const out = [];
+  while (out.length < count) {
+    if (!bag.length) bag = shuffle(words, random);
+    out.push(bag.pop());
+  }
+  return out.join(' ');
+}
+
+// Uyghur vowels: a drill group that starts with one is led by the hamza carrier.
+const UG_VOWELS = new Set(['\u0627', '\u06D5', '\u06D0', '\u0649', '\u0648', '\u06C7', '\u06C6', '\u06C8']);
+const MAX_GROUPS = 15;
+
+/**
+ * A drill for the learner's weakest letters `chars` (weakest first, at most
+ * five): letter groups (aa / aba) mixed with corpus words that contain one of
+ * them, in the pattern group, group, word; about `len` characters, never more
+ * than `len` + 20.
+ */
+export function weakText(lang, chars, len = 120, random = Math.random) {
+  const corpus = corpusOf(lang);
+  const fold = lang === 'tr' || lang === 'en';
+  const letters = Array.isArray(chars) ? chars.filter((c) => typeof c === 'string' && c !== '') : [];
+  const probes = new Set(letters);
+  if (fold) for (const c of letters) probes.add(c.toLowerCase());
+  const words = shuffle(corpus.words.filter((w) => [...probes].some((p) => w.includes(p))), random);
+
+  const groups = [];
+  letters.forEach((a, i) => {
+    for (let j = 0; j < letters.length; j++) {
+      if (groups.length >= MAX_GROUPS) break;
+      let g = i === j ? a + a : a + letters[j] + a;
+      if (lang === 'ug' && UG_VOWELS.has(g[0])) g = `\u0626${g}`;
+      groups.push(g);
+    }
+  });
+
+  const parts = [];
+  let joined = 0; // length of the parts joined by single spaces
+  let wi = 0;
+  let gi = 0;
+  while (joined < len) {
+    let part;
+    if (words.length && (parts.length % 3 === 2 || !groups.length)) {
+      part = words[wi++ % words.length];
+    } else if (words.length) {
+      part = groups[gi++ % groups.length];
+    } else {
+      if (gi >= groups.length) break;
+      part = groups[gi++];
+    }
+    joined += parts.length ? part.length + 1 : part.length;
+    parts.push(part);
+  }
+  return parts.join(' ').slice(0, len + 20).trim();
+}
+
+function deepFreeze(o) {
+  if (o && typeof o === 'object' && !Object.isFrozen(o)) {
+    Object.freeze(o);
+    for (const v of Object.values(o)) deepFreeze(v);
+  }
+  return o;
+}
