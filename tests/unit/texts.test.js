@@ -138,6 +138,49 @@ test('sentences: whole, well formed, no duplicates', () => {
   }
 });
 
+const SENTENCE_RULES = {
+  ug: { count: 40, min: 40, max: 96 },
+  ar: { count: 36, min: 21, max: 45 },
+  tr: { count: 36, min: 36, max: 61 },
+  en: { count: 36, min: 27, max: 56 },
+};
+
+test('sentence lists: counts and lengths', () => {
+  for (const lang of LANGS) {
+    const list = TEXTS[lang].sentences;
+    const rule = SENTENCE_RULES[lang];
+    assert.equal(list.length, rule.count, lang);
+    for (const s of list) {
+      assert.ok(len(s) >= rule.min && len(s) <= rule.max, `${lang} length ${len(s)}: ${s}`);
+    }
+  }
+});
+
+test('sentence lists: lam-alef pairs in Arabic and Uyghur', () => {
+  const lamAlef = /\u0644[\u0627\u0623\u0625\u0622]/;
+  for (const lang of ['ug', 'ar']) {
+    const withPair = TEXTS[lang].sentences.filter((s) => lamAlef.test(s));
+    assert.ok(withPair.length >= 10, `${lang}: ${withPair.length}`);
+  }
+  assert.ok(TEXTS.ar.sentences.some((s) => s.includes('\u0644\u0623')), 'ar lam with hamza above');
+});
+
+test('Uyghur sentences: history with years and ordinals, titles and sayings in guillemets', () => {
+  const ug = TEXTS.ug.sentences;
+  const ordinals = ug.filter((s) => /\d+-[\u0626-\u06FF]/.test(s));
+  assert.ok(ordinals.length >= 5, `ordinals: ${ordinals.length}`);
+  assert.ok(ug.some((s) => /\d{4}-يىلى/.test(s)), 'a year');
+  assert.ok(ug.some((s) => /\d+-ئەسىردە/.test(s)), 'a century');
+  const quoted = ug.filter((s) => /«[^«»]+»/.test(s));
+  assert.ok(quoted.length >= 5, `guillemets: ${quoted.length}`);
+  assert.ok(ug.some((s) => s.endsWith('»')), 'a sentence ending on a saying');
+  for (const s of ug) {
+    // Guillemets pair up in logical order: « opens, » closes.
+    assert.doesNotMatch(s.replace(/«[^«»]+»/g, ''), /[«»]/, s);
+  }
+  assert.ok(ug.some((s) => s.includes('«قۇتادغۇ بىلىك»')));
+});
+
 test('the telling sentences of Part 3.1 are in the corpus', () => {
   assert.ok(TEXTS.ug.sentences.includes('كىچىك ئېرىقلار قوشۇلۇپ چوڭ دەريا بولىدۇ.'));
   assert.ok(TEXTS.ar.sentences.includes('العلم نور يضيء طريق الحياة.'));
@@ -175,8 +218,7 @@ test('randomText: whole sentences, about 160 characters', () => {
       const items = decompose(text, TEXTS[lang].sentences);
       assert.ok(items, `${lang} not whole sentences: ${text}`);
       assert.equal(new Set(items).size, items.length, 'no sentence twice');
-      const all = items.length === TEXTS[lang].sentences.length;
-      assert.ok(text.length >= 160 || all, `${lang} too short: ${text.length}`);
+      assert.ok(text.length >= 160, `${lang} too short: ${text.length}`);
       const before = items.slice(0, -1).join(' ');
       assert.ok(before.length < 160, `${lang} one item too many`);
     }
