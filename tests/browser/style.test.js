@@ -356,3 +356,22 @@ test('direction: back arrows flip in right-to-left, the settings panel keeps to 
   }
   await context.close();
 });
+
+test('a toast slides in, then fades out and rises 12 px once marked out', async () => {
+  const { page, context } = await openApp();
+  await page.evaluate(() => {
+    const t = document.createElement('div');
+    t.className = 'toast';
+    t.id = 'probe-toast';
+    t.innerHTML = '<span class="t-ic">✦</span><span class="t-msg">x</span>';
+    document.getElementById('toast-zone').append(t);
+  });
+  await page.waitForTimeout(450);
+  const shown = await page.$eval('#probe-toast', (e) => [getComputedStyle(e).opacity, getComputedStyle(e).transform]);
+  assert.deepEqual(shown, ['1', 'none']);
+  await page.$eval('#probe-toast', (e) => e.classList.add('out'));
+  await page.waitForTimeout(500);
+  const gone = await page.$eval('#probe-toast', (e) => [getComputedStyle(e).opacity, getComputedStyle(e).transform]);
+  assert.deepEqual(gone, ['0', 'matrix(1, 0, 0, 1, 0, -12)']);
+  await context.close();
+});
