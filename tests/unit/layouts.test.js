@@ -1,4 +1,4 @@
-// Unit tests for ui/modules/layouts.js (Part 3.1: layouts, key index,
+// Unit tests for ui/modules/layouts.js (layouts, key index,
 // Latin labels, language guess).
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -49,7 +49,7 @@ test('FINGER assignment row by row', () => {
     'KeyP', 'Minus', 'Quote', 'Semicolon', 'Slash'].sort());
 });
 
-// Spot checks of Part 3.1's tables: [lang, code, base, shift].
+// Spot checks of the layout tables: [lang, code, base, shift].
 const CASES = [
   ['ug', 'Backquote', '`', '~'],
   ['ug', 'Digit2', '2', '@'],
@@ -139,7 +139,7 @@ const CASES = [
   ['en', 'Slash', '/', '?'],
 ];
 
-test('TABLES spot checks against Part 3.1', () => {
+test('TABLES spot checks against the drivers', () => {
   for (const [lang, code, base, shift] of CASES) {
     assert.deepEqual([...TABLES[lang][code]], [base, shift], `${lang} ${code}`);
   }

@@ -1,4 +1,4 @@
-// Unit tests for ui/modules/texts.js (Part 3.1: practice corpus and the
+// Unit tests for ui/modules/texts.js (practice corpus and the
 // generators randomText, wordStream, weakText).
 import test from 'node:test';
 import assert from 'node:assert/strict';
@@ -73,7 +73,7 @@ test('word lists: counts, lengths, single words, no duplicates', () => {
   for (const w of TEXTS.en.words) assert.equal(w, w.toLowerCase(), w);
 });
 
-test('word lists: corpus order as in Part 3.1', () => {
+test('word lists: corpus order', () => {
   const ends = {
     ug: ['ئانا', 'ئاتا', 'ئاكا', 'ژۇرنال', 'گېزىت'],
     ar: ['بيت', 'باب', 'نافذة', 'كريم', 'صبور'],
@@ -88,7 +88,7 @@ test('word lists: corpus order as in Part 3.1', () => {
   assert.equal(TEXTS.ar.words.indexOf('مدرسة'), 52);
   assert.equal(TEXTS.tr.words.indexOf('öğretmen'), 50);
   assert.equal(TEXTS.en.words.indexOf('teacher'), 48);
-  // Part 4.1 relies on these: English 2-1 has exactly sugar, hard and far.
+  // The lesson drills rely on these: English 2-1 has exactly sugar, hard and far.
   const allowed = new Set('fjdksl ghaur'.split(''));
   const typeable = TEXTS.en.words.filter((w) => [...w].every((c) => allowed.has(c)));
   assert.deepEqual(typeable, ['sugar', 'hard', 'far']);
@@ -181,7 +181,7 @@ test('Uyghur sentences: history with years and ordinals, titles and sayings in g
   assert.ok(ug.some((s) => s.includes('«قۇتادغۇ بىلىك»')));
 });
 
-test('the telling sentences of Part 3.1 are in the corpus', () => {
+test('the telling sample sentences are in the corpus', () => {
   assert.ok(TEXTS.ug.sentences.includes('كىچىك ئېرىقلار قوشۇلۇپ چوڭ دەريا بولىدۇ.'));
   assert.ok(TEXTS.ar.sentences.includes('العلم نور يضيء طريق الحياة.'));
   assert.ok(TEXTS.tr.sentences.includes('Damlaya damlaya göl olur, sabırla her iş yoluna girer.'));

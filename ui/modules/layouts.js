@@ -1,4 +1,4 @@
-// Language packs, part one (Part 3.1): the four keyboard layouts, the key
+// Language pack, layouts: the four keyboard layouts, the key
 // index, Latin key labels and the language guess. Pure data and pure
 // functions; imports nothing, touches no DOM, keeps no state. Every table is
 // built once at load and frozen.
@@ -11,7 +11,7 @@ export const META = deepFreeze({
   en: { name: 'English', dir: 'ltr' },
 });
 
-/** The language codes, in the order of Part 3.1's table. */
+/** The language codes, in their usual order. */
 export const LANGS = Object.freeze(Object.keys(META));
 
 /** The 47 typing keys (W3C KeyboardEvent code values), four rows, left to right. */

@@ -1,12 +1,12 @@
-// Language packs, part two (Part 3.1): the practice corpus (a word list and
+// Language pack, texts: the practice corpus (a word list and
 // a sentence list per language) and the generators that make practice texts
 // from it. Pure data and pure functions; imports nothing, touches no DOM,
 // keeps no state between calls. Every generator takes an optional random
 // source as its last argument (a function giving a number in [0, 1)),
 // Math.random by default.
 
-// Word lists, verbatim and in corpus order (Part 4.1 keeps typeable words in
-// this order).
+// Word lists, in corpus order (the lesson drills keep typeable words in this
+// order).
 
 const UG_WORDS = [
   'ئانا', 'ئاتا', 'ئاكا', 'ئۇكا', 'سىڭىل', 'ئىنى', 'ئائىلە', 'ئۆي', 'ئىشىك', 'دەرىزە',
