@@ -1,0 +1,47 @@
+// Where the executable and the learner's profile live.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace yazvil {
+
+using EnvLookup = std::function<std::optional<std::string>(const char* name)>;
+
+// Reads the process environment.
+EnvLookup processEnvironment();
+
+// $XDG_DATA_HOME when it is an absolute path, else $HOME/.local/share.
+std::optional<std::filesystem::path> dataHome(const EnvLookup& env);
+// $XDG_CACHE_HOME when it is an absolute path, else $HOME/.cache.
+std::optional<std::filesystem::path> cacheHome(const EnvLookup& env);
+
+// The web view profile: a fixed folder named after the application
+// identifier, never after the executable, so a renamed or replaced
+// executable finds the same data.
+std::optional<std::filesystem::path> profileDir(const EnvLookup& env);
+std::optional<std::filesystem::path> cacheDir(const EnvLookup& env);
+
+// The running executable's path, read from the kernel's link text; the
+// link reads "<path> (deleted)" once an update replaced the file.
+std::optional<std::filesystem::path> runningExecutable();
+std::filesystem::path executableFromLinkText(std::string linkText);
+
+// A copy is portable unless a file or folder named uninstall.exe stands
+// beside the executable. Never fails: an unknown path counts as installed,
+// an unreadable marker as portable.
+bool isPortableExecutable(const std::optional<std::filesystem::path>& executable);
+
+// The new process's argument vector: the executable, then the running
+// process's arguments without its program name.
+std::vector<std::string> relaunchArguments(const std::filesystem::path& executable,
+                                           std::span<const std::string> runningArgs);
+
+// One Windows command line that the C runtime splits back into `args`.
+std::string windowsCommandLine(std::span<const std::string> args);
+
+}  // namespace yazvil

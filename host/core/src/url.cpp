@@ -1,0 +1,133 @@
+#include "yazvil/url.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <stdexcept>
+
+#include "yazvil/app_info.h"
+
+namespace yazvil {
+namespace {
+
+struct CurlUrlDeleter {
+  void operator()(CURLU* h) const { curl_url_cleanup(h); }
+};
+struct CurlStringDeleter {
+  void operator()(char* s) const { curl_free(s); }
+};
+using CurlString = std::unique_ptr<char, CurlStringDeleter>;
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+// RFC 3986: ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":"
+std::optional<std::size_t> schemeLength(std::string_view text) {
+  if (text.empty() || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == ':') return i;
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> part(CURLU* h, CURLUPart which, unsigned flags = 0) {
+  char* raw = nullptr;
+  if (curl_url_get(h, which, &raw, flags) != CURLUE_OK) return std::nullopt;
+  CurlString owned(raw);
+  return std::string(owned.get());
+}
+
+}  // namespace
+
+std::optional<ParsedUrl> parseUrl(std::string_view text) {
+  const auto schemeLen = schemeLength(text);
+  if (!schemeLen) return std::nullopt;
+  // Control characters and spaces never belong in an address we hand on.
+  if (std::any_of(text.begin(), text.end(),
+                  [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) {
+    return std::nullopt;
+  }
+  ParsedUrl url;
+  url.scheme = lower(text.substr(0, *schemeLen));
+  url.opaque = std::string(text.substr(*schemeLen + 1));
+  url.hierarchical = url.opaque.starts_with("//");
+  if (!url.hierarchical) {
+    url.normalized = url.scheme + ":" + url.opaque;
+    return url;
+  }
+  std::unique_ptr<CURLU, CurlUrlDeleter> h(curl_url());
+  if (!h) return std::nullopt;
+  const std::string raw(text);
+  if (curl_url_set(h.get(), CURLUPART_URL, raw.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  auto host = part(h.get(), CURLUPART_HOST);
+  auto path = part(h.get(), CURLUPART_PATH);
+  auto normalized = part(h.get(), CURLUPART_URL);
+  if (!host || !path || !normalized) return std::nullopt;
+  url.authority = lower(*host);
+  if (auto port = part(h.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT)) url.authority += ":" + *port;
+  url.path = *path;
+  if (auto query = part(h.get(), CURLUPART_QUERY)) url.path += "?" + *query;
+  url.normalized = *normalized;
+  return url;
+}
+
+bool globMatch(std::string_view pattern, std::string_view text) {
+  std::size_t p = 0, t = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = t;
+    } else if (p < pattern.size() && pattern[p] == text[t]) {
+      ++p;
+      ++t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+UrlPattern::UrlPattern(std::string_view pattern) : text_(pattern) {
+  const auto schemeLen = schemeLength(pattern);
+  if (!schemeLen) throw std::invalid_argument("not an address pattern: " + text_);
+  scheme_ = lower(pattern.substr(0, *schemeLen));
+  std::string_view rest = pattern.substr(*schemeLen + 1);
+  hierarchical_ = rest.starts_with("//");
+  if (!hierarchical_) {
+    opaque_ = std::string(rest);
+    return;
+  }
+  rest.remove_prefix(2);
+  const auto slash = rest.find('/');
+  authority_ = lower(rest.substr(0, slash));
+  path_ = slash == std::string_view::npos ? "*" : std::string(rest.substr(slash));
+  if (authority_.empty()) throw std::invalid_argument("address pattern without a host: " + text_);
+}
+
+bool UrlPattern::matches(const ParsedUrl& url) const {
+  if (url.scheme != scheme_) return false;
+  if (!hierarchical_) return globMatch(opaque_, url.opaque);
+  return url.hierarchical && globMatch(authority_, url.authority) && globMatch(path_, url.path);
+}
+
+bool isPrivateOrigin(std::string_view documentUrl) {
+  const auto url = parseUrl(documentUrl);
+  return url && url->hierarchical && url->scheme == app::kScheme && url->authority == app::kOriginHost;
+}
+
+}  // namespace yazvil

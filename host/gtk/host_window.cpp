@@ -1,0 +1,360 @@
+#include "host_window.h"
+
+#include <glib-unix.h>
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "bridge_script.h"
+#include "window_icon.h"
+#include "yazvil/app_info.h"
+#include "yazvil/assets.h"
+#include "yazvil/platform_paths.h"
+#include "yazvil/scripts.h"
+#include "yazvil/url.h"
+
+namespace yazvil::gtk {
+namespace {
+
+constexpr const char* kRelaunchEnv = "YAZVIL_RELAUNCH";
+constexpr std::size_t kMaxConsoleLine = 8192;
+
+std::string quotedForScript(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Answers one bridge request through the script message's reply; events go
+// to the document that sent the request, and only while it is still shown.
+class ScriptReplyResponder final : public Responder {
+ public:
+  ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCValue* value, WebKitWebView* view,
+                       std::shared_ptr<const unsigned> generation)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))),
+        view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+        generation_(std::move(generation)),
+        sentFrom_(*generation_) {}
+
+ protected:
+  void sendOutcome(const std::string& json) override {
+    g_autoptr(JSCValue) value = jsc_value_new_string(context_.get(), json.c_str());
+    webkit_script_message_reply_return_value(reply_.get(), value);
+  }
+
+  void sendEvent(const std::string& json) override {
+    if (*generation_ != sentFrom_) return;
+    const std::string script = "window.__yvHostEvent && window.__yvHostEvent(" + std::to_string(requestId()) + ", " +
+                               quotedForScript(json) + ")";
+    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  ScriptReplyPtr reply_;
+  GObjectPtr<JSCContext> context_;
+  GObjectPtr<WebKitWebView> view_;
+  std::shared_ptr<const unsigned> generation_;
+  unsigned sentFrom_;
+};
+
+}  // namespace
+
+HostWindow::HostWindow(HostOptions options, InstanceLock lock)
+    : options_(std::move(options)),
+      lock_(std::move(lock)),
+      services_(mainWindowPermissions(YAZVIL_FEEDBACK_HOST), *this) {
+  buildWebView();
+  buildWindow();
+}
+
+HostWindow::~HostWindow() {
+  sources_.clear();
+  if (window_ != nullptr) gtk_widget_destroy(window_);
+}
+
+void HostWindow::mark(const char* what) const {
+  if (!options_.timing) return;
+  std::fprintf(stderr, "yazvil: timing %s %.1f ms\n", what,
+               static_cast<double>(g_get_monotonic_time() - options_.startedAt) / 1000.0);
+}
+
+void HostWindow::buildWebView() {
+  const std::string data = (options_.profile / "webkit").string();
+  const std::string cache = options_.cache.string();
+  // Set explicitly: the default folders follow the executable's name, and a
+  // renamed or replaced executable would not find the learner's data.
+  g_autoptr(WebKitWebsiteDataManager) manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  context_.reset(webkit_web_context_new_with_website_data_manager(manager));
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  const std::string scheme(app::kScheme);
+  webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), &HostWindow::serveAsset, this, nullptr);
+  // Secure and CORS-enabled, so module scripts load and storage is kept.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  content_.reset(webkit_user_content_manager_new());
+  const auto addScript = [&](std::string_view source, WebKitUserScriptInjectionTime when) {
+    const std::string text(source);
+    g_autoptr(WebKitUserScript) script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_.get(), script);
+  };
+  addScript(kBridgeScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  addScript(kLinkInterceptionScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  if (options_.extraScript) addScript(*options_.extraScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
+  g_signal_connect(content_.get(), (std::string("script-message-with-reply-received::") + kRequestHandler).c_str(),
+                   G_CALLBACK(&HostWindow::onRequest), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kRequestHandler, nullptr);
+  g_signal_connect(content_.get(), (std::string("script-message-received::") + kConsoleHandler).c_str(),
+                   G_CALLBACK(&HostWindow::onConsole), this);
+  webkit_user_content_manager_register_script_message_handler(content_.get(), kConsoleHandler);
+
+  // Hardware acceleration off: nothing visible is lost for this UI, and it
+  // saves a good share of the memory.
+  g_autoptr(WebKitSettings) settings = webkit_settings_new_with_settings(
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, "enable-webgl", FALSE,
+      "enable-page-cache", FALSE, "enable-developer-extras", FALSE, "javascript-can-open-windows-automatically",
+      FALSE, nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                                       content_.get(), "settings", settings, nullptr));
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostWindow::onDecidePolicy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&HostWindow::onLoadChanged), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(&HostWindow::onLoadFailed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&HostWindow::onWebProcessTerminated), this);
+  // Start loading before the window exists: the web process starts sooner.
+  webkit_web_view_load_uri(view_, std::string(app::kStartUrl).c_str());
+  mark("load started");
+}
+
+void HostWindow::buildWindow() {
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, std::string(app::kWindowTitle).c_str());
+  gtk_window_set_default_size(window, app::kWindowWidth, app::kWindowHeight);
+  GdkGeometry geometry{};
+  geometry.min_width = app::kMinWidth;
+  geometry.min_height = app::kMinHeight;
+  gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  g_autoptr(GdkPixbuf) icon =
+      gdk_pixbuf_new_from_data(kWindowIconRgba, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
+                               kWindowIconSize * 4, nullptr, nullptr);
+  gtk_window_set_icon(window, icon);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* host = static_cast<HostWindow*>(self);
+                     host->window_ = nullptr;
+                     host->view_ = nullptr;
+                     if (gtk_main_level() > 0) gtk_main_quit();
+                   }),
+                   this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<HostWindow*>(self)->mark("window mapped");
+                     return FALSE;
+                   }),
+                   this);
+
+  // A second start asks this copy to show its window.
+  if (lock_.listenFd() >= 0) {
+    sources_.emplace_back(g_unix_fd_add(
+        lock_.listenFd(), G_IO_IN,
+        +[](gint, GIOCondition, gpointer self) -> gboolean {
+          auto* host = static_cast<HostWindow*>(self);
+          if (host->lock_.acceptRaiseRequest() && host->window_ != nullptr) {
+            gtk_window_present(GTK_WINDOW(host->window_));
+          }
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+  // Ending by signal closes the window properly, so storage is flushed.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    sources_.emplace_back(g_unix_signal_add(
+        signal,
+        +[](gpointer self) -> gboolean {
+          static_cast<HostWindow*>(self)->quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+
+  gtk_widget_show_all(window_);
+  gtk_window_present(window);
+  gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+int HostWindow::run() {
+  gtk_main();
+  return exitCode_;
+}
+
+void HostWindow::quit(int code) {
+  if (quitting_) return;
+  quitting_ = true;
+  exitCode_ = code;
+  // Leave the signal handler that asked first; then tear the window down.
+  g_idle_add(
+      +[](gpointer self) -> gboolean {
+        auto* host = static_cast<HostWindow*>(self);
+        if (host->window_ != nullptr) gtk_widget_destroy(host->window_);
+        else gtk_main_quit();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+std::optional<std::string> HostWindow::openUri(const std::string& uri) {
+  g_autoptr(GError) error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+    return error ? std::string(error->message) : std::string("no handler");
+  }
+  return std::nullopt;
+}
+
+bool HostWindow::isPortable() { return isPortableExecutable(runningExecutable()); }
+
+std::optional<std::string> HostWindow::relaunch() {
+  const auto executable = runningExecutable();
+  if (!executable) return "the running executable cannot be found";
+  const auto args = relaunchArguments(*executable, options_.args);
+  std::vector<gchar*> argv;
+  for (const auto& arg : args) argv.push_back(const_cast<gchar*>(arg.c_str()));
+  argv.push_back(nullptr);
+  // The new copy waits for this one to let go of the profile instead of
+  // handing over to it.
+  g_auto(GStrv) env = g_environ_setenv(g_get_environ(), kRelaunchEnv, "1", TRUE);
+  g_autoptr(GError) error = nullptr;
+  if (!g_spawn_async(nullptr, argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
+    return error ? std::string(error->message) : std::string("spawn failed");
+  }
+  quit(0);
+  return std::nullopt;
+}
+
+void HostWindow::exit(int code) { quit(code); }
+
+void HostWindow::onRequest(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer self) {
+  auto* host = static_cast<HostWindow*>(self);
+  if (host->view_ == nullptr) return;
+  auto responder = std::make_shared<ScriptReplyResponder>(reply, value, host->view_, host->generation_);
+  if (!jsc_value_is_string(value)) {
+    responder->fail("a request must be JSON text");
+    return;
+  }
+  g_autofree gchar* text = jsc_value_to_string(value);
+  const gchar* page = webkit_web_view_get_uri(host->view_);
+  host->services_.handle(app::kWindowLabel, page != nullptr ? page : "", text != nullptr ? text : "", responder);
+}
+
+void HostWindow::onConsole(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  g_autofree gchar* text = jsc_value_to_string(value);
+  const auto message = nlohmann::json::parse(text, nullptr, false);
+  if (!message.is_object()) return;
+  std::string level = message.value("level", "log"), line = message.value("text", "");
+  if (line.size() > kMaxConsoleLine) line = line.substr(0, kMaxConsoleLine) + " [...]";
+  std::fprintf(stderr, "yazvil: console.%s: %s\n", level.c_str(), line.c_str());
+}
+
+gboolean HostWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                    gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // One window only; links meant for a new one go to the system browser.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri != nullptr && isPrivateOrigin(uri)) return FALSE;
+  // Leaving the application's origin takes the learner's own click on a
+  // link; frames of other origins, which the UI never has, are refused.
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      webkit_navigation_action_is_user_gesture(action)) {
+    return FALSE;
+  }
+  std::fprintf(stderr, "yazvil: refused to load %s\n", uri != nullptr ? uri : "(no address)");
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void HostWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto* host = static_cast<HostWindow*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    ++*host->generation_;
+    host->mark("load committed");
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    host->loadedOnce_ = true;
+    host->mark("load finished");
+  }
+}
+
+gboolean HostWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+  if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
+      !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    std::fprintf(stderr, "yazvil: cannot load %s: %s\n", uri, error->message);
+  }
+  return FALSE;
+}
+
+void HostWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                        gpointer self) {
+  auto* host = static_cast<HostWindow*>(self);
+  const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+  if (!host->loadedOnce_) {
+    std::fprintf(stderr, "yazvil: the web view %s while starting\n", why);
+    host->quit(1);
+    return;
+  }
+  std::fprintf(stderr, "yazvil: the web view %s; reloading\n", why);
+  webkit_web_view_reload(view);
+}
+
+void HostWindow::serveAsset(WebKitURISchemeRequest* request, gpointer) {
+  const auto url = parseUrl(webkit_uri_scheme_request_get_uri(request));
+  if (!url || url->authority != app::kOriginHost) {
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such origin");
+    webkit_uri_scheme_request_finish_error(request, error);
+    return;
+  }
+  std::optional<ServedAsset> asset;
+  try {
+    const gchar* path = webkit_uri_scheme_request_get_path(request);
+    asset = bundledAssets().serve(path != nullptr ? path : "/");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "yazvil: %s\n", e.what());
+  }
+  if (!asset) {
+    g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not in the bundle");
+    webkit_uri_scheme_request_finish_error(request, error);
+    return;
+  }
+  // The stream reads the decompressed bytes in place; GLib frees them.
+  auto bytes = std::make_unique<std::string>(std::move(asset->bytes));
+  g_autoptr(GBytes) data = g_bytes_new_with_free_func(
+      bytes->data(), bytes->size(), +[](gpointer owned) { std::unique_ptr<std::string>(static_cast<std::string*>(owned)); },
+      bytes.get());
+  bytes.release();
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(data);
+  g_autoptr(WebKitURISchemeResponse) response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(data)));
+  const std::string type(asset->mediaType);
+  const std::string essence = type.substr(0, type.find(';'));
+  webkit_uri_scheme_response_set_content_type(response, essence.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+}
+
+}  // namespace yazvil::gtk

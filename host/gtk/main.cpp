@@ -1,0 +1,74 @@
+// Yazvil's desktop host: one window with a web view showing the compiled UI.
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <variant>
+
+#include "host_window.h"
+#include "yazvil/app_info.h"
+#include "yazvil/instance.h"
+#include "yazvil/platform_paths.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "yazvil: %s\n", message.c_str());
+  return 1;
+}
+
+std::optional<std::string> readScript(const char* path) {
+  if (path == nullptr || *path == '\0') return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const gint64 startedAt = g_get_monotonic_time();
+  const std::vector<std::string> args(argv, argv + argc);
+  // Set only by a relaunch for the process it starts; its children must not see it.
+  const bool relaunched = g_getenv("YAZVIL_RELAUNCH") != nullptr;
+  g_unsetenv("YAZVIL_RELAUNCH");
+
+  const auto env = yazvil::processEnvironment();
+  const auto profile = yazvil::profileDir(env);
+  if (!profile) return fail("neither XDG_DATA_HOME nor HOME is set; there is no place for the learner's data");
+  std::error_code ec;
+  fs::create_directories(*profile, ec);
+  if (ec) return fail("cannot create " + profile->string() + ": " + ec.message());
+  ::chmod(profile->c_str(), 0700);
+
+  auto acquired = yazvil::InstanceLock::acquire(*profile, relaunched ? 30s : 0ms);
+  if (std::holds_alternative<yazvil::InstanceLock::HandedOver>(acquired)) return 0;
+  if (const auto* failure = std::get_if<yazvil::InstanceLock::Failure>(&acquired)) return fail(failure->message);
+
+  g_set_prgname(std::string(yazvil::app::kAppId).c_str());
+  g_set_application_name(std::string(yazvil::app::kProductName).c_str());
+  if (!gtk_init_check(&argc, &argv)) {
+    return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+  }
+
+  yazvil::gtk::HostOptions options;
+  options.profile = *profile;
+  options.cache = yazvil::cacheDir(env).value_or(*profile / "cache");
+  options.args = args;
+  options.extraScript = readScript(g_getenv("YAZVIL_TEST_SCRIPT"));
+  options.timing = g_getenv("YAZVIL_TIMING") != nullptr;
+  options.startedAt = startedAt;
+  try {
+    yazvil::gtk::HostWindow host(std::move(options), std::move(std::get<yazvil::InstanceLock>(acquired)));
+    return host.run();
+  } catch (const std::exception& e) {
+    return fail(std::string("cannot start: ") + e.what());
+  }
+}

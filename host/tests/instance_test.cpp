@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "yazvil/instance.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using yazvil::InstanceLock;
+
+namespace {
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "yazvil-lock-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// Serves hand-over requests the way the event loop does.
+std::future<int> serveRequests(InstanceLock& lock, int expected) {
+  return std::async(std::launch::async, [&lock, expected] {
+    int raised = 0;
+    for (int i = 0; i < 100 && raised < expected; ++i) {
+      pollfd p{lock.listenFd(), POLLIN, 0};
+      if (::poll(&p, 1, 100) > 0 && lock.acceptRaiseRequest()) ++raised;
+    }
+    return raised;
+  });
+}
+
+}  // namespace
+
+TEST(InstanceLock, SecondStartHandsOverToTheRunningCopy) {
+  TempDir dir;
+  auto first = InstanceLock::acquire(dir.path, 0ms);
+  ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
+  auto& running = std::get<InstanceLock>(first);
+  ASSERT_GE(running.listenFd(), 0);
+  auto served = serveRequests(running, 2);
+  EXPECT_TRUE(std::holds_alternative<InstanceLock::HandedOver>(InstanceLock::acquire(dir.path, 0ms)));
+  EXPECT_TRUE(std::holds_alternative<InstanceLock::HandedOver>(InstanceLock::acquire(dir.path, 0ms)));
+  EXPECT_EQ(served.get(), 2);
+}
+
+TEST(InstanceLock, EndedCopyFreesTheProfile) {
+  TempDir dir;
+  {
+    auto first = InstanceLock::acquire(dir.path, 0ms);
+    ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
+  }
+  EXPECT_FALSE(fs::exists(dir.path / "instance.sock"));
+  EXPECT_TRUE(std::holds_alternative<InstanceLock>(InstanceLock::acquire(dir.path, 0ms)));
+}
+
+TEST(InstanceLock, StaleSocketFromACrashIsReplaced) {
+  TempDir dir;
+  std::ofstream(dir.path / "instance.sock") << "stale";
+  auto first = InstanceLock::acquire(dir.path, 0ms);
+  ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
+  EXPECT_GE(std::get<InstanceLock>(first).listenFd(), 0);
+}
+
+// A relaunched copy waits for the ending one instead of being turned away.
+TEST(InstanceLock, RelaunchWaitsForTheEndingCopy) {
+  TempDir dir;
+  auto first = std::make_unique<std::variant<InstanceLock, InstanceLock::HandedOver, InstanceLock::Failure>>(
+      InstanceLock::acquire(dir.path, 0ms));
+  ASSERT_TRUE(std::holds_alternative<InstanceLock>(*first));
+  std::thread ending([&] {
+    std::this_thread::sleep_for(300ms);
+    first.reset();
+  });
+  auto second = InstanceLock::acquire(dir.path, 5s);
+  ending.join();
+  EXPECT_TRUE(std::holds_alternative<InstanceLock>(second));
+}
+
+TEST(InstanceLock, RunningCopyThatDoesNotAnswerIsAFailureNotAHandOver) {
+  TempDir dir;
+  auto first = InstanceLock::acquire(dir.path, 0ms);
+  ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
+  fs::remove(dir.path / "instance.sock");  // nobody to answer
+  auto second = InstanceLock::acquire(dir.path, 0ms);
+  ASSERT_TRUE(std::holds_alternative<InstanceLock::Failure>(second));
+  EXPECT_NE(std::get<InstanceLock::Failure>(second).message.find(dir.path.string()), std::string::npos);
+}

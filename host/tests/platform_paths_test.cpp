@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "yazvil/platform_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+yazvil::EnvLookup fakeEnv(std::map<std::string, std::string> vars) {
+  return [vars = std::move(vars)](const char* name) -> std::optional<std::string> {
+    const auto it = vars.find(name);
+    if (it == vars.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "yazvil-test-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+}  // namespace
+
+TEST(ProfileDir, FollowsXdgDataHomeElseHome) {
+  EXPECT_EQ(yazvil::profileDir(fakeEnv({{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/l"}})),
+            fs::path("/data/com.inkvale.yazvil"));
+  EXPECT_EQ(yazvil::profileDir(fakeEnv({{"HOME", "/home/l"}})), fs::path("/home/l/.local/share/com.inkvale.yazvil"));
+  // A relative or empty XDG_DATA_HOME is ignored, as the base directory rules say.
+  EXPECT_EQ(yazvil::profileDir(fakeEnv({{"XDG_DATA_HOME", "rel"}, {"HOME", "/h"}})),
+            fs::path("/h/.local/share/com.inkvale.yazvil"));
+  EXPECT_EQ(yazvil::profileDir(fakeEnv({{"XDG_DATA_HOME", ""}, {"HOME", "/h"}})),
+            fs::path("/h/.local/share/com.inkvale.yazvil"));
+  EXPECT_EQ(yazvil::profileDir(fakeEnv({})), std::nullopt);
+  EXPECT_EQ(yazvil::cacheDir(fakeEnv({{"HOME", "/h"}})), fs::path("/h/.cache/com.inkvale.yazvil"));
+}
+
+TEST(RunningExecutable, ReplacedFileKeepsItsPath) {
+  EXPECT_EQ(yazvil::executableFromLinkText("/opt/yazvil/yazvil (deleted)"), fs::path("/opt/yazvil/yazvil"));
+  EXPECT_EQ(yazvil::executableFromLinkText("/opt/yazvil/yazvil"), fs::path("/opt/yazvil/yazvil"));
+  const auto self = yazvil::runningExecutable();
+  ASSERT_TRUE(self);
+  EXPECT_TRUE(fs::exists(*self));
+}
+
+TEST(IsPortable, UninstallerBesideTheExecutableMeansInstalled) {
+  TempDir dir;
+  const auto exe = dir.path / "yazvil.exe";
+  std::ofstream(exe) << "x";
+  EXPECT_TRUE(yazvil::isPortableExecutable(exe));  // bare copy
+
+  std::ofstream(dir.path / "uninstall.exe") << "x";
+  EXPECT_FALSE(yazvil::isPortableExecutable(exe));  // file
+  fs::remove(dir.path / "uninstall.exe");
+  EXPECT_TRUE(yazvil::isPortableExecutable(exe));  // deleted again
+
+  fs::create_directory(dir.path / "uninstall.exe");
+  EXPECT_FALSE(yazvil::isPortableExecutable(exe));  // folder
+  fs::remove(dir.path / "uninstall.exe");
+
+  fs::create_symlink(dir.path / "gone", dir.path / "uninstall.exe");
+  EXPECT_TRUE(yazvil::isPortableExecutable(exe));  // links are followed; a dangling one is no marker
+}
+
+TEST(IsPortable, UnknownExecutableOrNoParentCountsAsInstalled) {
+  EXPECT_FALSE(yazvil::isPortableExecutable(std::nullopt));
+  EXPECT_FALSE(yazvil::isPortableExecutable(fs::path("yazvil.exe")));
+  EXPECT_FALSE(yazvil::isPortableExecutable(fs::path("")));
+}
+
+TEST(Relaunch, SameArgumentsAfterTheExecutable) {
+  const std::vector<std::string> running{"./yz", "--flag", "two words", ""};
+  EXPECT_EQ(yazvil::relaunchArguments("/opt/yazvil/yazvil", running),
+            (std::vector<std::string>{"/opt/yazvil/yazvil", "--flag", "two words", ""}));
+  EXPECT_EQ(yazvil::relaunchArguments("/opt/y", std::vector<std::string>{"y"}), (std::vector<std::string>{"/opt/y"}));
+  EXPECT_EQ(yazvil::relaunchArguments("/opt/y", std::vector<std::string>{}), (std::vector<std::string>{"/opt/y"}));
+}
+
+TEST(Relaunch, WindowsCommandLineQuotesLikeTheCRuntimeSplits) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"C:\\Program Files\\Yazvil\\yazvil.exe"}, R"("C:\Program Files\Yazvil\yazvil.exe")"},
+      {{"C:\\y.exe", "plain", "two words", ""}, R"("C:\y.exe" plain "two words" "")"},
+      {{"C:\\y.exe", R"(say "hi")"}, R"("C:\y.exe" "say \"hi\"")"},
+      {{"C:\\y.exe", R"(C:\dir\)"}, R"("C:\y.exe" C:\dir\)"},
+      {{"C:\\y.exe", R"(C:\my dir\)"}, R"("C:\y.exe" "C:\my dir\\")"},
+      {{"C:\\y.exe", R"(a\\"b)"}, R"("C:\y.exe" "a\\\\\"b")"},
+      {{"C:\\y.exe", "tab\there"}, "\"C:\\y.exe\" \"tab\there\""},
+  };
+  for (const auto& [args, line] : cases) EXPECT_EQ(yazvil::windowsCommandLine(args), line);
+}
