@@ -389,3 +389,22 @@ test('a timed run counts down from its first keystroke and ends on the tick at i
   assert.deepEqual([s.finished, s.mode], [true, 'test']);
   await context.close();
 });
+
+test('the display keeps the expected cell at its vertical middle, instantly under reduced motion', async () => {
+  const { page, context } = await openApp();
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  const text = Array.from({ length: 30 }, () => 'type the words as they come').join(' ');
+  await start(page, { mode: 'custom', lang: 'en', text });
+  assert.equal(await page.$eval('#text-display', (e) => e.scrollTop), 0);
+  await typeText(page, 'en', text.slice(0, 260));
+  const m = await page.evaluate(() => {
+    const d = document.getElementById('text-display');
+    const c = d.querySelector('.current');
+    const dr = d.getBoundingClientRect();
+    const cr = c.getBoundingClientRect();
+    return { scrollTop: d.scrollTop, cellBottom: cr.bottom - dr.top - d.clientTop, middle: d.clientHeight / 2 };
+  });
+  assert.ok(m.scrollTop > 0, 'scrolled');
+  assert.ok(Math.abs(m.cellBottom - m.middle) <= 1, JSON.stringify(m));
+  await context.close();
+});
