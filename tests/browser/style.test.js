@@ -375,3 +375,20 @@ test('a toast slides in, then fades out and rises 12 px once marked out', async 
   assert.deepEqual(gone, ['0', 'matrix(1, 0, 0, 1, 0, -12)']);
   await context.close();
 });
+
+test('keyboard focus shows the focus ring, mouse focus none', async () => {
+  const { page, context } = await openApp();
+  const ring = () => page.evaluate(() => {
+    const cs = getComputedStyle(document.activeElement);
+    return { id: document.activeElement.id, style: cs.outlineStyle, width: cs.outlineWidth, offset: cs.outlineOffset, color: cs.outlineColor };
+  });
+  await page.click('#btn-restart');
+  const byMouse = await ring();
+  assert.equal(byMouse.id, 'btn-restart');
+  assert.equal(byMouse.style, 'none');
+  await page.keyboard.press('Tab');
+  const byKey = await ring();
+  assert.notEqual(byKey.id, 'btn-restart');
+  assert.deepEqual({ ...byKey, id: undefined }, { id: undefined, style: 'solid', width: '2px', offset: '2px', color: await token(page, 'focus') });
+  await context.close();
+});
