@@ -11,7 +11,6 @@ after(closeAll);
 function kb(page, fn, arg) {
   return page.evaluate(async ([src, a]) => {
     const mod = await import('/modules/keyboard.js');
-    // eslint-disable-next-line no-new-func
     return new Function('kb', 'arg', `return (${src})(kb, arg);`)(mod, a);
   }, [fn.toString(), arg]);
 }
@@ -187,9 +186,8 @@ test('glyphs trade places for a lit shifted key and while Shift is held', async 
     const code = shift === 'ShiftRight' ? 'ShiftRight' : 'ShiftLeft';
     assert.deepEqual(await state(), { held: true, pressed: [code], flipped: 21 }, shift);
     await release();
-    const after = await state();
-    assert.equal(after.held, false, `${shift} released`);
-    assert.equal(after.flipped, 0);
+    // Released, or the window lost focus: flat again, the Shift key raised.
+    assert.deepEqual(await state(), off, `${shift} released`);
     await page.keyboard.up(shift);
   }
   // Letter keys have no shifted glyph part, so they never flip.

@@ -125,6 +125,9 @@ function onWindowKeyUp(e) {
 
 function onWindowBlur() {
   board?.classList.remove('shift-held');
+  // The Shift keys' dent has no timer; their key-up goes to the other window.
+  keys.get('ShiftLeft')?.classList.remove('pressed');
+  keys.get('ShiftRight')?.classList.remove('pressed');
 }
 
 export function init() {
