@@ -1,0 +1,179 @@
+// Shared set-up for the desktop tests: Xvfb on a free display, the real
+// executable with a home of its own, and small X helpers. Nothing here goes
+// through a shell; addresses and texts are passed as argument vectors.
+import { execFile, spawn } from 'node:child_process';
+import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { fileURLToPath } from 'node:url';
+import { promisify } from 'node:util';
+
+const run = promisify(execFile);
+
+export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const EXE = path.join(ROOT, 'build', 'host', 'yazvil');
+export const TITLE = 'يازۋىل — Inkvale';
+export const BOOT_TIMEOUT = 90_000; // generous: the test machines are small and shared
+
+/** Starts Xvfb on a display number it picks itself; stop() ends it. */
+export async function startXvfb() {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = await new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => reject(new Error('Xvfb did not start')), 20_000);
+    proc.stdio[3].on('data', (chunk) => {
+      text += chunk;
+      if (text.includes('\n')) {
+        clearTimeout(timer);
+        resolve(':' + text.trim());
+      }
+    });
+    proc.once('exit', (code) => reject(new Error(`Xvfb exited with ${code}`)));
+  });
+  return {
+    display,
+    stop: () => new Promise((resolve) => {
+      proc.once('exit', resolve);
+      proc.kill('SIGTERM');
+    }),
+  };
+}
+
+/**
+ * A private home: HOME, XDG folders, and a stand-in for the system browser
+ * that records every address it is asked to open in `opened.txt`.
+ */
+export async function makeHome() {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'yazvil-desktop-'));
+  const data = path.join(dir, 'data');
+  const config = path.join(dir, 'config');
+  const opened = path.join(dir, 'opened.txt');
+  await mkdir(path.join(data, 'applications'), { recursive: true });
+  await mkdir(config, { recursive: true });
+  const browser = path.join(dir, 'fake-browser.mjs');
+  await writeFile(browser, `#!${process.execPath}\nimport { appendFileSync } from 'node:fs';\n` +
+    `appendFileSync(${JSON.stringify(opened)}, process.argv[2] + '\\n');\n`);
+  await chmod(browser, 0o755);
+  await writeFile(path.join(data, 'applications', 'yazvil-test-browser.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Test Browser\nExec=${browser} %u\nNoDisplay=true\n` +
+    'MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\n');
+  await writeFile(path.join(config, 'mimeapps.list'), '[Default Applications]\n' +
+    ['http', 'https', 'mailto'].map((s) => `x-scheme-handler/${s}=yazvil-test-browser.desktop\n`).join(''));
+  return {
+    dir,
+    env: { HOME: dir, XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, XDG_CACHE_HOME: path.join(dir, 'cache') },
+    profile: path.join(data, 'com.inkvale.yazvil'),
+    opened: async () => (await readFile(opened, 'utf8').catch(() => '')).split('\n').filter(Boolean),
+    cleanup: () => rm(dir, { recursive: true, force: true }),
+  };
+}
+
+/**
+ * A probe for the page: `body` runs (as an async function body) once the UI
+ * has booted, with `log(tag, value)` reporting to the test through the host's
+ * console relay. Pages of other origins run `other` instead, if given.
+ */
+export function probe(body, other = '') {
+  return `(() => {
+  const log = (tag, value) => console.log('probe:' + tag + ' ' + JSON.stringify(value === undefined ? null : value));
+  if (location.protocol !== 'yazvil:') { ${other}; return; }
+  const booted = () => new Promise((resolve) => {
+    const check = () => {
+      const state = window.__yv && window.__yv.typing && window.__yv.typing.getState();
+      if (state && document.querySelector('#text-display .char')) resolve(); else setTimeout(check, 25);
+    };
+    check();
+  });
+  booted().then(async () => { ${body} }).catch((e) => log('error', String(e && e.stack || e)));
+})();`;
+}
+
+/**
+ * Starts the executable. Its stderr is gathered line by line; probe reports
+ * arrive as { tag, value }.
+ */
+export async function launch(home, display, { exe = EXE, args = [], script = null, env = {} } = {}) {
+  const extra = {};
+  if (script !== null) {
+    const file = path.join(home.dir, `probe-${Date.now()}-${Math.random().toString(36).slice(2)}.js`);
+    await writeFile(file, script);
+    extra.YAZVIL_TEST_SCRIPT = file;
+  }
+  const child = spawn(exe, args, {
+    env: { PATH: process.env.PATH, DISPLAY: display, NO_AT_BRIDGE: '1', ...home.env, ...extra, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const lines = [];
+  const waiters = new Set();
+  const onLine = (line) => {
+    lines.push(line);
+    for (const w of waiters) w();
+  };
+  readline.createInterface({ input: child.stderr }).on('line', onLine);
+  readline.createInterface({ input: child.stdout }).on('line', onLine);
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
+  const app = {
+    child,
+    lines,
+    exited,
+    reports: (tag) => lines.map(parseReport).filter((r) => r && r.tag === tag),
+    /** Resolves with the first line that matches `test` (a RegExp or a predicate). */
+    waitForLine(test, timeout = BOOT_TIMEOUT) {
+      const match = typeof test === 'function' ? test : (l) => test.test(l);
+      return new Promise((resolve, reject) => {
+        const check = () => {
+          const found = lines.find(match);
+          if (found === undefined) return false;
+          waiters.delete(check);
+          clearTimeout(timer);
+          resolve(found);
+          return true;
+        };
+        const timer = setTimeout(() => {
+          waiters.delete(check);
+          reject(new Error(`timed out waiting for ${test}; output so far:\n${lines.join('\n')}`));
+        }, timeout);
+        if (!check()) waiters.add(check);
+      });
+    },
+    async waitForReport(tag, timeout) {
+      return parseReport(await app.waitForLine((l) => parseReport(l)?.tag === tag, timeout)).value;
+    },
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      return exited;
+    },
+  };
+  return app;
+}
+
+function parseReport(line) {
+  const m = /probe:(\S+) (.*)$/.exec(line);
+  return m ? { tag: m[1], value: JSON.parse(m[2]) } : null;
+}
+
+export async function x(display, command, ...args) {
+  const { stdout } = await run(command, args, { env: { ...process.env, DISPLAY: display } });
+  return stdout;
+}
+
+/** The visible top-level windows of the application. */
+export async function appWindows(display) {
+  try {
+    const out = await x(display, 'xdotool', 'search', '--onlyvisible', '--class', '^com\\.inkvale\\.yazvil$');
+    return out.split('\n').filter(Boolean);
+  } catch {
+    return []; // xdotool exits 1 when nothing matches
+  }
+}
+
+export async function geometry(display, window) {
+  const info = await x(display, 'xwininfo', '-id', window);
+  const field = (name) => Number(new RegExp(`${name}:\\s+(-?\\d+)`).exec(info)[1]);
+  return { x: field('Absolute upper-left X'), y: field('Absolute upper-left Y'), width: field('Width'), height: field('Height') };
+}
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

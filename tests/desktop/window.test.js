@@ -1,0 +1,86 @@
+// The main window of the real executable: identity, geometry, zoom keys and
+// the one-copy-per-profile rule.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { appWindows, geometry, launch, makeHome, probe, sleep, startXvfb, TITLE, x } from './harness.js';
+
+let xvfb;
+let home;
+let app;
+let win;
+
+before(async () => {
+  xvfb = await startXvfb();
+  home = await makeHome();
+  app = await launch(home, xvfb.display, {
+    script: probe(`
+      const metrics = () => ({ w: innerWidth, h: innerHeight, dpr: devicePixelRatio,
+        scale: window.visualViewport ? visualViewport.scale : 1 });
+      let last = JSON.stringify(metrics());
+      log('metrics', metrics());
+      setInterval(() => {
+        const now = JSON.stringify(metrics());
+        if (now !== last) { last = now; log('metrics', metrics()); }
+      }, 100);
+      window.addEventListener('keydown', (e) => log('key', { key: e.key, ctrl: e.ctrlKey }), true);
+      document.title = 'A title of the page';
+      document.documentElement.lang = 'en';
+      log('ready');
+    `),
+  });
+  await app.waitForReport('ready');
+  [win] = await appWindows(xvfb.display);
+  assert.ok(win, 'the window is visible');
+});
+
+after(async () => {
+  await app?.stop();
+  await xvfb?.stop();
+  await home?.cleanup();
+});
+
+test('the window has its fixed title, whatever the page sets', async () => {
+  const names = await x(xvfb.display, 'xprop', '-id', win, '_NET_WM_NAME', 'WM_CLASS');
+  assert.match(names, new RegExp(`_NET_WM_NAME\\(UTF8_STRING\\) = "${TITLE}"`));
+  assert.match(names, /WM_CLASS\(STRING\) = "com\.inkvale\.yazvil"/);
+});
+
+test('the window opens centred at 1100 x 760 with a 720 x 560 minimum', async () => {
+  const g = await geometry(xvfb.display, win);
+  assert.deepEqual({ width: g.width, height: g.height }, { width: 1100, height: 760 });
+  assert.deepEqual({ x: g.x, y: g.y }, { x: (1920 - 1100) / 2, y: (1080 - 760) / 2 });
+  const hints = await x(xvfb.display, 'xprop', '-id', win, 'WM_NORMAL_HINTS');
+  assert.match(hints, /program specified minimum size: 720 by 560/);
+  assert.doesNotMatch(hints, /maximum size/);
+});
+
+test('the window carries the 16 x 16 icon', async () => {
+  const icon = await x(xvfb.display, 'xprop', '-id', win, '_NET_WM_ICON');
+  assert.match(icon, /Icon \(16 x 16\)/);
+});
+
+test('zoom shortcuts change nothing', async () => {
+  const [before] = app.reports('metrics');
+  await x(xvfb.display, 'xdotool', 'windowfocus', '--sync', win);
+  for (const key of ['ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+KP_Add', 'ctrl+KP_Subtract', 'ctrl+0']) {
+    await x(xvfb.display, 'xdotool', 'key', '--clearmodifiers', key);
+  }
+  await x(xvfb.display, 'xdotool', 'mousemove', '--window', win, '550', '380');
+  await x(xvfb.display, 'xdotool', 'keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '5', 'keyup', 'ctrl');
+  // The keys reached the page...
+  await app.waitForLine((l) => /probe:key .*"key":"0","ctrl":true/.test(l), 20_000);
+  await sleep(1000);
+  // ...and its scale never moved.
+  assert.deepEqual(app.reports('metrics').map((r) => r.value), [before.value]);
+  assert.equal(before.value.dpr, 1);
+  assert.equal(before.value.scale, 1);
+});
+
+test('a second start hands over to the running copy and opens no window', async () => {
+  const second = await launch(home, xvfb.display);
+  const code = await Promise.race([second.exited, sleep(60_000).then(() => 'still running')]);
+  assert.equal(code, 0, second.lines.join('\n'));
+  await sleep(500);
+  assert.deepEqual(await appWindows(xvfb.display), [win]);
+  assert.equal(app.child.exitCode, null, 'the first copy still runs');
+});
