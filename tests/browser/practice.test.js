@@ -408,3 +408,26 @@ test('the display keeps the expected cell at its vertical middle, instantly unde
   assert.ok(Math.abs(m.cellBottom - m.middle) <= 1, JSON.stringify(m));
   await context.close();
 });
+
+test('a long run moves typed lines out of the live block without moving a single cell', async () => {
+  const { page, context } = await openApp({ viewport: { width: 720, height: 560 } });
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  const text = Array.from({ length: 40 }, () => 'type the words as they come').join(' ');
+  await start(page, { mode: 'custom', lang: 'en', text });
+  const geometry = () => page.evaluate(() => {
+    const d = document.getElementById('text-display');
+    return [...d.querySelectorAll('.char')].map((c) => [Math.round(c.offsetLeft), Math.round(c.offsetTop)]);
+  });
+  await typeText(page, 'en', text.slice(0, 520));
+  const blocks = await page.$$eval('#text-display > *', (els) => els.map((e) => e.className));
+  assert.ok(blocks.length >= 2 && blocks.at(-1) === 'live' && blocks[0] === 'past', blocks.join());
+  const split = await geometry();
+  // The same cells laid out as one block stand exactly where they stood.
+  await page.evaluate(() => {
+    const d = document.getElementById('text-display');
+    const all = [...d.querySelectorAll('.char')];
+    d.replaceChildren(...all);
+  });
+  assert.deepEqual(split, await geometry());
+  await context.close();
+});

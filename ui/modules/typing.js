@@ -15,6 +15,7 @@ const TICK_MS = 250;
 const ENDLESS_MIN_AHEAD = 40;
 const ENDLESS_WORDS = 24;
 const NEXT_TEST_WORDS = 90;
+const RETIRE_LINES = 8;
 
 const $ = (id) => document.getElementById(id);
 
@@ -23,11 +24,15 @@ let nextAction = null;
 // Last texts written to the live statistics, so a keystroke writes only what changed.
 const shown = { wpm: null, acc: null, time: null, err: null };
 let lastScrollTop = -1;
+// The block that holds the cells from liveStart on; typed lines before it
+// sit in blocks of their own (see retireTypedLines).
+let live = null;
+let liveStart = 0;
+let lineHeight = 0;
 
 /* ---------- drawing ---------- */
 
 function appendCells(from) {
-  const display = $('text-display');
   const frag = document.createDocumentFragment();
   for (const [k, len] of cellGroups(run.chars, from)) {
     const cell = document.createElement('span');
@@ -36,17 +41,46 @@ function appendCells(from) {
     for (let j = 0; j < len; j++) run.spans[k + j] = cell;
     frag.append(cell);
   }
-  display.append(frag);
+  live.append(frag);
 }
 
 function drawCells() {
   const display = $('text-display');
   display.dir = LAYOUTS[run.lang]?.dir || 'ltr';
-  display.replaceChildren();
+  live = document.createElement('div');
+  live.className = 'live';
+  display.replaceChildren(live);
+  liveStart = 0;
+  lineHeight = 0;
   run.spans = new Array(run.chars.length);
   appendCells(0);
   lastScrollTop = -1;
   display.scrollTop = 0;
+}
+
+/**
+ * Moves whole typed lines out of the live block into a block of their own
+ * once enough of them gather, so the text that is still changing is laid out
+ * on its own and a long run costs no more per keystroke than a short one.
+ * The cut is at the start of the current line, so every line wraps as before.
+ */
+function retireTypedLines() {
+  const cur = run.spans[run.i];
+  if (!cur) return;
+  if (!lineHeight) lineHeight = parseFloat(getComputedStyle(live).lineHeight) || 40;
+  const top = cur.offsetTop;
+  if (top - run.spans[liveStart].offsetTop < RETIRE_LINES * lineHeight) return;
+  let cut = run.i;
+  while (cut > liveStart && top - run.spans[cut - 1].offsetTop < lineHeight / 2) cut--;
+  if (cut <= liveStart) return;
+  const range = document.createRange();
+  range.setStartBefore(run.spans[liveStart]);
+  range.setEndBefore(run.spans[cut]);
+  const past = document.createElement('div');
+  past.className = 'past';
+  past.append(range.extractContents());
+  live.before(past);
+  liveStart = cut;
 }
 
 function reducedMotion() {
@@ -98,6 +132,7 @@ function markNext() {
   const cell = run.spans[run.i];
   if (cell) cell.classList.add('current');
   scrollToCurrent();
+  retireTypedLines();
   const hint = hintChar(run.chars, run.i, run.lang, store.data.settings.autoHamza);
   const entry = keyboard.setNextKey(hint);
   fingers.highlight(entry ? entry.finger : null);
