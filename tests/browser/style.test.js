@@ -265,9 +265,14 @@ const SIZE_CASES = [
   { w: 720, h: 560, band: 5, lineHeight: 1.85, maxH: 0.26, title: 17, tagline: false, statGap: 7, statLabel: 11 },
 ];
 
+// Long enough to want more than the text box's share of any window.
+const LONG_TEXT = 'ئۇيغۇر تىلى گۈزەل ۋە باي تىل. بالىلار مەكتەپكە بارىدۇ، ئۇلار كىتاب ئوقۇيدۇ ۋە خەت يازىدۇ. '.repeat(5).trim();
+
 test('window-size rules: compact height and narrow width', async () => {
   for (const c of SIZE_CASES) {
     const { page, context } = await openApp({ viewport: { width: c.w, height: c.h } });
+    await page.evaluate((text) => window.__yv.typing.startPractice({ mode: 'custom', lang: 'ug', text }), LONG_TEXT);
+    await page.evaluate(() => document.fonts.ready);
     const got = await page.evaluate(() => {
       const td = getComputedStyle(document.getElementById('text-display'));
       const tag = document.getElementById('footer-tagline');
@@ -280,15 +285,17 @@ test('window-size rules: compact height and narrow width', async () => {
         tagline: getComputedStyle(tag).display !== 'none',
         statGap: parseFloat(getComputedStyle(document.getElementById('live-stats')).columnGap),
         statLabel: parseFloat(getComputedStyle(document.querySelector('.stat-label')).fontSize),
-        // The home screen never scrolls, so all of it must fit the window.
+        // The home screen never scrolls, so all of it must fit the window,
+        // with at least two lines of the text in view.
         fits: document.getElementById('footer-link').getBoundingClientRect().bottom <= innerHeight,
+        twoLines: document.getElementById('text-display').clientHeight - 2 * parseFloat(td.paddingTop) >= 1.98 * parseFloat(td.lineHeight),
       };
     });
     assert.ok(Math.abs(got.lineHeight - c.lineHeight) < 0.01, `${c.w}x${c.h} line height ${got.lineHeight}`);
     assert.ok(Math.abs(got.maxH - c.maxH) < 0.002, `${c.w}x${c.h} max height ${got.maxH}`);
     delete got.lineHeight; delete got.maxH;
     assert.deepEqual(got, {
-      band: c.band, title: c.title, tagline: c.tagline, statGap: c.statGap, statLabel: c.statLabel, fits: true,
+      band: c.band, title: c.title, tagline: c.tagline, statGap: c.statGap, statLabel: c.statLabel, fits: true, twoLines: true,
     }, `${c.w}x${c.h}`);
     await context.close();
   }
@@ -366,12 +373,15 @@ test('a toast slides in, then fades out and rises 12 px once marked out', async 
     t.innerHTML = '<span class="t-ic">✦</span><span class="t-msg">x</span>';
     document.getElementById('toast-zone').append(t);
   });
-  await page.waitForTimeout(450);
-  const shown = await page.$eval('#probe-toast', (e) => [getComputedStyle(e).opacity, getComputedStyle(e).transform]);
-  assert.deepEqual(shown, ['1', 'none']);
+  // Wait for the entrance, then for the exit, whatever the machine's pace.
+  const settled = () => page.$eval('#probe-toast', async (e) => {
+    await new Promise(requestAnimationFrame);
+    await Promise.all(e.getAnimations().map((a) => a.finished));
+    return [getComputedStyle(e).opacity, getComputedStyle(e).transform];
+  });
+  assert.deepEqual(await settled(), ['1', 'none']);
   await page.$eval('#probe-toast', (e) => e.classList.add('out'));
-  await page.waitForTimeout(500);
-  const gone = await page.$eval('#probe-toast', (e) => [getComputedStyle(e).opacity, getComputedStyle(e).transform]);
+  const gone = await settled();
   assert.deepEqual(gone, ['0', 'matrix(1, 0, 0, 1, 0, -12)']);
   await context.close();
 });
