@@ -1,0 +1,142 @@
+// The UI inside the real executable: boot with the bridge, typing through
+// the X server, the learner's data across restarts and a renamed
+// executable, and relaunch.
+import assert from 'node:assert/strict';
+import { copyFile, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { appWindows, EXE, launch, makeHome, probe, sleep, startXvfb, x } from './harness.js';
+
+let xvfb;
+const homes = [];
+
+before(async () => {
+  xvfb = await startXvfb();
+});
+
+after(async () => {
+  await xvfb?.stop();
+  for (const home of homes) await home.cleanup();
+});
+
+async function freshHome() {
+  const home = await makeHome();
+  homes.push(home);
+  return home;
+}
+
+test('the UI boots inside the host with the bridge and its services', async () => {
+  const home = await freshHome();
+  const app = await launch(home, xvfb.display, {
+    script: probe(`
+      const bridge = !!(window.yvHost && typeof window.yvHost.invoke === 'function');
+      const outcome = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e instanceof Error ? e.message : 'not an Error' }));
+      log('booted', {
+        bridge,
+        cells: document.querySelectorAll('#text-display .char').length,
+        origin: location.origin,
+        version: await outcome(yvHost.invoke('getVersion')),
+        portable: await outcome(yvHost.invoke('is_portable')),
+        unknown: await outcome(yvHost.invoke('noSuchOperation', {})),
+        refused: await outcome(yvHost.invoke('openUrl', { url: 'file:///etc/passwd' })),
+        missing: await outcome(yvHost.invoke('openUrl', {})),
+      });
+    `),
+  });
+  try {
+    const booted = await app.waitForReport('booted');
+    assert.equal(booted.bridge, true);
+    assert.ok(booted.cells > 0, 'a free practice is drawn');
+    assert.equal(booted.origin, 'yazvil://app');
+    assert.deepEqual(booted.version, { ok: '1.1.0' });
+    assert.deepEqual(booted.portable, { ok: true }); // no uninstall.exe beside build/host/yazvil
+    assert.match(booted.unknown.error, /unknown operation noSuchOperation/);
+    assert.match(booted.refused.error, /file:\/\/\/etc\/passwd/);
+    assert.match(booted.missing.error, /url/);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('keys typed on the X server are accepted by the practice', async () => {
+  const home = await freshHome();
+  const app = await launch(home, xvfb.display, {
+    script: probe(`
+      const cells = [...document.querySelectorAll('#text-display .char')];
+      const at = Math.max(0, cells.findIndex((c) => c.classList.contains('current')));
+      log('expected', cells.slice(at, at + 3).map((c) => c.textContent).join(''));
+      window.addEventListener('keydown', (e) => log('key', e.key), true);
+      let last = -1;
+      setInterval(() => {
+        const done = document.querySelectorAll('#text-display .char.done').length;
+        if (done !== last) { last = done; log('done', done); }
+      }, 100);
+    `),
+  });
+  try {
+    const expected = await app.waitForReport('expected');
+    assert.equal([...expected].length, 3);
+    const [win] = await appWindows(xvfb.display);
+    await x(xvfb.display, 'xdotool', 'windowfocus', '--sync', win);
+    await x(xvfb.display, 'xdotool', 'type', '--delay', '120', '--', expected);
+    await app.waitForLine((l) => /probe:done 3$/.test(l), 30_000);
+  } finally {
+    await app.stop();
+  }
+});
+
+test('the learner\'s data survives a restart and a renamed executable', async () => {
+  const home = await freshHome();
+  const token = `kept-${Date.now()}`;
+  const first = await launch(home, xvfb.display, {
+    script: probe(`localStorage.setItem('yv-probe', ${JSON.stringify(token)}); log('stored');`),
+  });
+  await first.waitForReport('stored');
+  assert.equal(await first.stop(), 0);
+
+  const readBack = probe(`log('read', localStorage.getItem('yv-probe'));`);
+  const again = await launch(home, xvfb.display, { script: readBack });
+  assert.equal(await again.waitForReport('read'), token);
+  await again.stop();
+
+  const renamed = path.join(home.dir, 'another-name');
+  await copyFile(EXE, renamed);
+  const moved = await launch(home, xvfb.display, { exe: renamed, script: readBack });
+  try {
+    assert.equal(await moved.waitForReport('read'), token);
+  } finally {
+    await moved.stop();
+  }
+});
+
+test('relaunch starts the same executable with the same arguments, and the old copy ends', async () => {
+  const home = await freshHome();
+  const args = ['--kept', 'two words'];
+  const app = await launch(home, xvfb.display, {
+    args,
+    script: probe(`
+      if (localStorage.getItem('yv-probe-relaunched')) { log('relaunched'); return; }
+      localStorage.setItem('yv-probe-relaunched', '1');
+      log('relaunching');
+      yvHost.invoke('relaunch');
+    `),
+  });
+  let pid = null;
+  try {
+    await app.waitForReport('relaunching');
+    const code = await Promise.race([app.exited, sleep(60_000).then(() => 'still running')]);
+    assert.equal(code, 0, app.lines.filter((l) => l.startsWith('yazvil:')).join('\n'));
+    // The new process writes to the same stderr.
+    await app.waitForReport('relaunched');
+    const windows = await appWindows(xvfb.display);
+    assert.equal(windows.length, 1);
+    pid = Number(await x(xvfb.display, 'xdotool', 'getwindowpid', windows[0]));
+    assert.notEqual(pid, app.child.pid);
+    const cmdline = (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0').slice(0, -1);
+    assert.deepEqual(cmdline, [EXE, ...args]);
+  } finally {
+    if (pid) process.kill(pid, 'SIGTERM');
+    await app.stop();
+    await sleep(1000);
+  }
+});
