@@ -58,6 +58,11 @@ int main(int argc, char** argv) {
     return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
 
+  if (g_getenv("YAZVIL_TIMING") != nullptr) {
+    std::fprintf(stderr, "yazvil: timing display opened %.1f ms\n",
+                 static_cast<double>(g_get_monotonic_time() - startedAt) / 1000.0);
+  }
+
   yazvil::gtk::HostOptions options;
   options.profile = *profile;
   options.cache = yazvil::cacheDir(env).value_or(*profile / "cache");
