@@ -177,14 +177,22 @@ function ensureContext() {
     master.gain.value = 0;
     master.connect(ctx.destination);
   }
-  if (ctx.state === 'suspended') ctx.resume().catch(() => {});
+  resume();
+}
+
+// One resume at a time: a context the platform keeps suspended would
+// otherwise be asked again on every key press.
+let resuming = null;
+function resume() {
+  if (ctx.state !== 'suspended' || resuming) return;
+  resuming = ctx.resume().catch(() => {}).finally(() => { resuming = null; });
 }
 
 // The sound settings when a sound may play now (master volume already set), else null.
 function ready() {
   const s = store.data.settings.sound;
   if (!s.on || !ctx || ctx.state === 'closed') return null;
-  if (ctx.state === 'suspended') ctx.resume().catch(() => {});
+  resume();
   rampMaster(ctx, master, s.volume);
   return s;
 }
