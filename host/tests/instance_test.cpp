@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <thread>
 
+#include "temp_dir.h"
 #include "yazvil/instance.h"
 
 namespace fs = std::filesystem;
@@ -14,15 +14,6 @@ using namespace std::chrono_literals;
 using yazvil::InstanceLock;
 
 namespace {
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "yazvil-lock-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 // Serves hand-over requests the way the event loop does.
 std::future<int> serveRequests(InstanceLock& lock, int expected) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 
+#include "temp_dir.h"
 #include "yazvil/platform_paths.h"
 
 namespace fs = std::filesystem;
@@ -17,15 +18,6 @@ yazvil::EnvLookup fakeEnv(std::map<std::string, std::string> vars) {
     return it->second;
   };
 }
-
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "yazvil-test-XXXXXX").string();
-    path = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
 
 }  // namespace
 

@@ -84,3 +84,16 @@ test('a second start hands over to the running copy and opens no window', async 
   assert.deepEqual(await appWindows(xvfb.display), [win]);
   assert.equal(app.child.exitCode, null, 'the first copy still runs');
 });
+
+test('without a display the program says so and fails', async () => {
+  const lonely = await makeHome();
+  try {
+    const app = await launch(lonely, '', { env: { WAYLAND_DISPLAY: '' } });
+    const code = await Promise.race([app.exited, sleep(30_000).then(() => 'still running')]);
+    assert.notEqual(code, 0);
+    assert.notEqual(code, 'still running');
+    assert.match(app.lines.join('\n'), /yazvil: cannot open the display/);
+  } finally {
+    await lonely.cleanup();
+  }
+});
