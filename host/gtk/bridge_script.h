@@ -34,6 +34,8 @@ inline constexpr std::string_view kBridgeScript = R"JS((() => {
     const done = () => listeners.delete(id);
     return post(text).then((reply) => {
       done();
+      // No outcome: the request ended the process (relaunch, exit).
+      if (reply === undefined) return new Promise(() => {});
       const outcome = JSON.parse(reply);
       if (outcome.ok) return outcome.value;
       throw new Error(outcome.error);
