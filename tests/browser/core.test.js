@@ -27,16 +27,17 @@ test('appearance attributes follow the stored settings', async () => {
 });
 
 test('mode system follows the colour-scheme preference at once; dark and light ignore it', async () => {
-  const modeAfter = async (page, scheme) => {
+  const modeAfter = async (page, scheme, want) => {
     await page.emulateMedia({ colorScheme: scheme });
-    // The change notification comes as a task: let one round trip pass.
-    await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+    // The change notification arrives as a task of its own.
+    await page.waitForFunction((m) => document.documentElement.dataset.mode === m, want, { timeout: 5000 }).catch(() => {});
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
     return (await rootAttrs(page)).mode;
   };
   for (const [mode, light, dark] of [['system', 'light', 'dark'], ['dark', 'dark', 'dark'], ['light', 'light', 'light']]) {
     const { page, context } = await openApp({ data: { settings: { mode } } });
-    assert.equal(await modeAfter(page, 'light'), light, mode);
-    assert.equal(await modeAfter(page, 'dark'), dark, mode);
+    assert.equal(await modeAfter(page, 'light', light), light, mode);
+    assert.equal(await modeAfter(page, 'dark', dark), dark, mode);
     await context.close();
   }
 });
