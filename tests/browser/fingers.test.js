@@ -71,6 +71,7 @@ test('highlight lights one finger, both thumbs, or none', async () => {
     ['r2', ['f-r2']],
     ['thumb', ['f-thumb-l', 'f-thumb-r']],
     ['r5', ['f-r5']],
+    ['r5', ['f-r5']],
     [null, []],
     ['l3', ['f-l3']],
     ['x9', []],

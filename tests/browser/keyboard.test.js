@@ -146,8 +146,11 @@ test('setNextKey lights the key, next-shift and the other hand\'s Shift key', as
     assert.deepEqual((await marked(page, 'next')).sort(), next.sort(), `${lang} ${char} next`);
     assert.deepEqual(await marked(page, 'next-shift'), nextShift, `${lang} ${char} next-shift`);
   }
-  // A rebuild drops the lighting.
+  // A doubled letter keeps its lighting.
   await kb(page, (m) => m.setNextKey('ج'));
+  assert.deepEqual(await kb(page, (m) => m.setNextKey('ج')), { code: 'KeyJ', shift: true, finger: 'r2' });
+  assert.deepEqual((await marked(page, 'next')).sort(), ['KeyJ', 'ShiftLeft']);
+  // A rebuild drops the lighting.
   await kb(page, (m) => m.renderKeyboard('ug'));
   assert.deepEqual(await marked(page, 'next'), []);
 });

@@ -64,6 +64,7 @@ let host = null;
 // Finger identifier → its groups (two for `thumb`), built once at init.
 const groups = new Map();
 let lit = [];
+let litId = null;
 
 function svgEl(tag, attrs) {
   const el = document.createElementNS(SVG_NS, tag);
@@ -101,13 +102,18 @@ export function init() {
   if (!host) return;
   groups.clear();
   lit = [];
+  litId = null;
   host.dir = 'ltr';
   host.replaceChildren(buildDrawing());
 }
 
 /** Lights the finger(s) carrying `fingerId`; nothing, or an unknown id, lights none. */
 export function highlight(fingerId) {
+  const id = fingerId && groups.has(fingerId) ? fingerId : null;
+  // Consecutive keys of one finger: leave the drawing alone.
+  if (id === litId) return;
   for (const g of lit) g.classList.remove('on');
-  lit = (fingerId && groups.get(fingerId)) || [];
+  litId = id;
+  lit = id ? groups.get(id) : [];
   for (const g of lit) g.classList.add('on');
 }

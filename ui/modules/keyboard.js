@@ -14,8 +14,9 @@ let board = null;
 // Physical key code → key element of the practice board, rebuilt per render,
 // so a keystroke touches only the keys it changes.
 let keys = new Map();
-// Keys that carry `next` or `next-shift` now.
+// Keys that carry `next` or `next-shift` now, and the key entry they show.
 let lit = [];
+let litEntry = null;
 // Key element → { pressed, 'flash-err' } pending timers.
 let timers = new Map();
 
@@ -141,6 +142,7 @@ export function renderKeyboard(language) {
   lang = language;
   clearTimers();
   lit = [];
+  litEntry = null;
   board = document.getElementById('keyboard');
   if (!board) {
     keys = new Map();
@@ -161,10 +163,13 @@ export function currentLang() {
  * character is absent or has no key on the layout.
  */
 export function setNextKey(char) {
+  const entry = char === null || char === undefined || char === '' ? null : keyFor(lang, char);
+  // The index hands out one entry object per character: the same one means
+  // the same lighting (a doubled letter), so nothing needs touching.
+  if (entry === litEntry) return entry;
   for (const el of lit) el.classList.remove('next', 'next-shift');
   lit = [];
-  if (char === null || char === undefined || char === '') return null;
-  const entry = keyFor(lang, char);
+  litEntry = entry;
   if (!entry) return null;
   const el = keys.get(entry.code);
   if (el) {
