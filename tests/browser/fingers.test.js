@@ -15,7 +15,10 @@ function highlight(page, id) {
 
 test('the drawing: size, order, markers, hidden from assistive technology', async () => {
   const { page, errors } = await openApp();
-  await highlight(page, null); // the free practice of the boot lit one
+  // The free practice of the boot lit a finger: switch it off at once, with
+  // no fading tip colour left to read.
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await highlight(page, null);
   const info = await page.evaluate(() => {
     const svg = document.querySelector('#fingers > svg');
     return {
