@@ -82,16 +82,16 @@ function installRenderer() {
 
 describe('every sound rendered offline', () => {
   let page;
-  const render = (spec) => page.evaluate(([s, t0]) => window.__render(s, t0), [spec, T0]);
+  const render = (recipe) => page.evaluate(([s, t0]) => window.__render(s, t0), [recipe, T0]);
 
   before(async () => {
     ({ page } = await openApp());
     await page.evaluate(installRenderer);
   });
 
-  for (const [name, spec, stopsAt] of SOUNDS) {
+  for (const [name, recipe, stopsAt] of SOUNDS) {
     test(`${name}: audible, below clipping at volume 100, and as long as its voices`, async () => {
-      const r = await render(spec);
+      const r = await render(recipe);
       assert.ok(r.peak > 0.05 && r.rms > 0.005, `too quiet: peak ${r.peak}, rms ${r.rms}`);
       assert.ok(r.peak < 1, `clips: peak ${r.peak}`);
       assert.ok(r.start >= 0 && r.start < 0.003, `starts at ${r.start}`);
@@ -100,8 +100,8 @@ describe('every sound rendered offline', () => {
   }
 
   test('volume 0 is silent for every sound', async () => {
-    for (const [name, spec] of SOUNDS) {
-      const r = await render({ ...spec, volume: 0 });
+    for (const [name, recipe] of SOUNDS) {
+      const r = await render({ ...recipe, volume: 0 });
       assert.equal(r.nonzero, 0, name);
     }
   });
