@@ -11,6 +11,8 @@ DEB_PACKAGES=(
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libgtest-dev
   fonts-noto-color-emoji
 )
+# Node.js comes with the machine image; a bare Debian gets Debian's own.
+command -v node >/dev/null || DEB_PACKAGES+=(nodejs npm)
 [ -f scripts/packages.extra ] && mapfile -t -O ${#DEB_PACKAGES[@]} DEB_PACKAGES < <(grep -v '^#' scripts/packages.extra | tr -s ' \n' '\n' | grep .)
 
 missing=()
