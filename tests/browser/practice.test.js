@@ -26,6 +26,13 @@ async function typeText(page, lang, text) {
   for (const k of keys) await page.keyboard.press(k);
 }
 
+/** Types `text` with `ms` of fake time between its first key and the rest. */
+async function typeOver(page, lang, text, ms) {
+  await typeText(page, lang, text.slice(0, 1));
+  await page.clock.runFor(ms);
+  await typeText(page, lang, text.slice(1));
+}
+
 const state = (page) => page.evaluate(() => window.__yv.typing.getState());
 const cellClasses = (page) => page.$$eval('#text-display .char', (els) => els.map((e) => e.className));
 
@@ -206,9 +213,7 @@ test('the document survives a reload; a speed record shows its toast and badge',
   const { page, context } = await openApp({ clock: {} });
   const text = 'abcd abcd abcd abcd abcd abcd ab';
   await start(page, { mode: 'free', lang: 'en', text });
-  await page.keyboard.press('KeyA');
-  await page.clock.runFor(15000);
-  await typeText(page, 'en', text.slice(1));
+  await typeOver(page, 'en', text, 15000);
   assert.match(await page.textContent('#result-record'), /🏆/);
   const toasts = await page.$$eval('#toast-zone .toast', (els) => els.map((e) => e.querySelector('.t-ic').textContent));
   assert.deepEqual(toasts, ['🏆']);
@@ -226,9 +231,7 @@ test('streak and daily goal across days', async () => {
   const run = async (ms) => {
     const text = 'ab ab ab ab';
     await start(page, { mode: 'free', lang: 'en', text });
-    await page.keyboard.press('KeyA');
-    await page.clock.runFor(ms);
-    await typeText(page, 'en', text.slice(1));
+    await typeOver(page, 'en', text, ms);
     await page.keyboard.press('Escape');
   };
   const goalToasts = () => page.$$eval('#toast-zone .toast .t-ic', (els) => els.filter((e) => e.textContent === '🎯').length);

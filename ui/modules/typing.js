@@ -108,8 +108,12 @@ function elapsedMs() {
   return run.started === null ? 0 : performance.now() - run.started;
 }
 
-function showLiveStats() {
+function showSpeed() {
   setStat('stat-wpm', 'wpm', String(Math.round(speed(run.hits, elapsedMs()))));
+}
+
+function showLiveStats() {
+  showSpeed();
   setStat('stat-acc', 'acc', Math.round(accuracy(run.hits, run.misses)) + '%');
   setStat('stat-err', 'err', String(run.misses));
 }
@@ -253,7 +257,7 @@ function tick() {
   } else {
     setStat('stat-time', 'time', formatTime(seconds));
   }
-  setStat('stat-wpm', 'wpm', String(Math.round(speed(run.hits, elapsedMs()))));
+  showSpeed();
 }
 
 function feed(cands, code) {

@@ -1,9 +1,9 @@
 // The learner's document: its defaults, the merge that loads it, and the
 // rules of recording a finished run. Pure functions, no storage and no DOM,
 // so the core (app.js) stays a thin layer of I/O around them.
+import { LANGS } from './layouts.js';
 
 export const STORAGE_KEY = 'yv-data';
-export const LANGS = ['ug', 'ar', 'tr', 'en'];
 export const HISTORY_CAP = 500;
 export const DAYS_CAP = 400;
 
