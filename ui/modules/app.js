@@ -224,7 +224,7 @@ function onEscape(e) {
   } else if (isOpen('settings-panel')) {
     closePanel();
   } else if ($('test-menu') && !$('test-menu').classList.contains('hidden')) {
-    $('test-menu').classList.add('hidden');
+    testmode.hideMenu();
   } else if (!$('screen-home').classList.contains('active')) {
     showScreen('home');
   }
