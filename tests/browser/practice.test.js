@@ -393,6 +393,35 @@ test('a timed run counts down from its first keystroke and ends on the tick at i
   await context.close();
 });
 
+test('an endless run appends a space and 24 words, and their cells come before the learner does', async () => {
+  const base = 'one two three four five six seven eight nine ten';
+  const more = Array(24).fill('ab').join(' ');
+  for (const idle of ['runs', 'never runs']) {
+    const { page, context } = await openApp({
+      // Without idle time the cells must still be there when the learner gets to them.
+      initScript: idle === 'never runs' ? () => { window.requestIdleCallback = () => 0; } : undefined,
+    });
+    await page.evaluate(([text, words]) => window.__yv.typing.startPractice({
+      mode: 'test', lang: 'en', durationSec: 600, text, stream: (n) => Array(n).fill(words).join(' '),
+    }), [base, 'ab']);
+    await typeText(page, 'en', base.slice(0, 8));
+    assert.equal((await state(page)).len, base.length, idle);
+    await typeText(page, 'en', base.slice(8, 9)); // 39 characters left: time to append
+    assert.equal((await state(page)).len, base.length + 1 + more.length, idle);
+    if (idle === 'runs') {
+      await page.waitForFunction((n) => document.getElementById('text-display').textContent.length === n, base.length + 1 + more.length);
+    }
+    await typeText(page, 'en', base.slice(9) + ' ab ab');
+    const s = await state(page);
+    assert.deepEqual([s.i, s.hits, s.misses], [base.length + 6, base.length + 6, 0], idle);
+    assert.equal(await page.$eval('#text-display', (e) => e.textContent), base + ' ' + more, idle);
+    const classes = await cellClasses(page);
+    assert.equal(classes.filter((c) => c.includes('current')).length, 1, idle);
+    assert.equal(classes[base.length + 6], 'char sp current', idle);
+    await context.close();
+  }
+});
+
 test('the display keeps the expected cell at its vertical middle, instantly under reduced motion', async () => {
   const { page, context } = await openApp();
   await page.emulateMedia({ reducedMotion: 'reduce' });

@@ -29,11 +29,17 @@ let lastScrollTop = -1;
 let live = null;
 let liveStart = 0;
 let lineHeight = 0;
+// Cells exist for chars[0..drawnTo); text appended to an endless run gets its
+// cells when the page is idle (see whenIdle), long before the learner reaches it.
+let drawnTo = 0;
+// The run whose idle work is queued, so a queued job never touches a newer run.
+let idleRun = null;
 
 /* ---------- drawing ---------- */
 
 function appendCells(from) {
   const frag = document.createDocumentFragment();
+  drawnTo = run.chars.length;
   for (const [k, len] of cellGroups(run.chars, from)) {
     const cell = document.createElement('span');
     cell.className = run.chars[k] === ' ' ? 'char sp' : 'char';
@@ -52,6 +58,7 @@ function drawCells() {
   display.replaceChildren(live);
   liveStart = 0;
   lineHeight = 0;
+  idleRun = null;
   run.spans = new Array(run.chars.length);
   appendCells(0);
   lastScrollTop = -1;
@@ -83,6 +90,33 @@ function retireTypedLines() {
   liveStart = cut;
 }
 
+/** Cells for text appended since the last drawing; a no-op when there is none. */
+function drawPending() {
+  if (drawnTo < run.chars.length) appendCells(drawnTo);
+}
+
+const requestIdle = typeof window.requestIdleCallback === 'function'
+  ? (fn) => window.requestIdleCallback(fn, { timeout: 250 })
+  // Without idle callbacks: after the next frame has been drawn.
+  : (fn) => requestAnimationFrame(() => setTimeout(fn, 0));
+
+/**
+ * Queues the work no keystroke has to wait for: the cells of appended text
+ * and moving typed lines out of the live block. Its style and layout are
+ * settled in the idle callback too, so the next keystroke does not pay for it.
+ */
+function whenIdle() {
+  if (idleRun === run) return;
+  const queued = idleRun = run;
+  requestIdle(() => {
+    if (idleRun !== queued || run !== queued) return;
+    idleRun = null;
+    drawPending();
+    retireTypedLines();
+    void live.offsetHeight;
+  });
+}
+
 function reducedMotion() {
   return window.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
 }
@@ -95,6 +129,8 @@ function scrollToCurrent() {
   const target = Math.max(0, cell.offsetTop - display.clientHeight / 2 + cell.offsetHeight);
   if (target === lastScrollTop) return;
   lastScrollTop = target;
+  // A new line: typed lines may have gathered enough to move out.
+  whenIdle();
   display.scrollTo({ top: target, behavior: reducedMotion() ? 'instant' : 'smooth' });
 }
 
@@ -133,10 +169,11 @@ function setPracticeLabel() {
 /* ---------- the run ---------- */
 
 function markNext() {
+  // The idle drawing runs long before the learner gets 40 characters further;
+  // should it not have, the cell is drawn now.
+  if (run.i < run.chars.length && !run.spans[run.i]) drawPending();
   const cell = run.spans[run.i];
   if (cell) cell.classList.add('current');
-  scrollToCurrent();
-  retireTypedLines();
   const hint = hintChar(run.chars, run.i, run.lang, store.data.settings.autoHamza);
   const entry = keyboard.setNextKey(hint);
   fingers.highlight(entry ? entry.finger : null);
@@ -184,6 +221,7 @@ export function startPractice(opts) {
   showLiveStats();
   setStat('stat-time', 'time', formatTime(run.durationSec > 0 ? run.durationSec : 0));
   markNext();
+  scrollToCurrent();
   bus.emit('practice-started', o);
 }
 
@@ -213,10 +251,9 @@ function counter(ch) {
 
 function extendEndless() {
   if (!run.stream || run.chars.length - run.i >= ENDLESS_MIN_AHEAD) return;
-  const from = run.chars.length;
   // The joining space keeps a lam at the old end from pairing across chunks.
   run.chars.push(' ', ...Array.from(String(run.stream(ENDLESS_WORDS))));
-  appendCells(from);
+  whenIdle();
 }
 
 function accept(n) {
@@ -274,7 +311,10 @@ function feed(cands, code) {
   }
   if (n > 0) accept(n);
   else reject(code);
-  if (!run.finished) showLiveStats();
+  if (run.finished) return;
+  showLiveStats();
+  // Last, so the keystroke's style and layout are worked out in one pass.
+  if (n > 0) scrollToCurrent();
 }
 
 function onKeyDown(e) {
