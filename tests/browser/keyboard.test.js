@@ -50,7 +50,7 @@ test('boards per language: glyph and hint counts, rows, always left to right', a
         twoGlyphs: board.querySelectorAll('.key.has-shift').length,
         shiftParts: board.querySelectorAll('.k-shift').length,
         hints: board.querySelectorAll('.k-latin').length,
-        rows: [...board.querySelectorAll(':scope > .kb-row')].map((r) => r.className),
+        rows: [...board.children].map((r) => r.className),
         dir: getComputedStyle(board).direction,
       };
     }, lang);
@@ -274,7 +274,7 @@ test('a keystroke neither rebuilds the board nor touches more than the keys it c
     new MutationObserver((list) => {
       for (const m of list) {
         if (m.type === 'childList') window.__mut.rows++;
-        else if (!m.target.classList.contains('kb-glow')) window.__mut.keys.add(m.target.dataset.code);
+        else window.__mut.keys.add(m.target.dataset.code);
       }
     }).observe(document.getElementById('keyboard'), { subtree: true, childList: true, attributes: true });
     window.__firstKey = document.querySelector('#keyboard [data-code="KeyA"]');
@@ -286,63 +286,6 @@ test('a keystroke neither rebuilds the board nor touches more than the keys it c
     return out;
   });
   assert.deepEqual(seen, { rows: 0, keys: ['KeyA', 'KeyB', 'ShiftRight'], same: true });
-});
-
-test('the pulsing glow follows the lit keys and leaves a dented or stained one', async () => {
-  const { page } = await openApp({ clock: {} });
-  await page.evaluate(() => window.__yv.typing.startPractice({ mode: 'custom', lang: 'en', text: 'aBbc' }));
-  // Which lit key each shown glow covers (by matching boxes), and how it pulses.
-  const glows = () => page.evaluate(() => {
-    const keys = [...document.querySelectorAll('#keyboard .key')];
-    return [...document.querySelectorAll('#keyboard > .kb-glow')].map((g) => {
-      const cs = getComputedStyle(g);
-      if (cs.visibility !== 'visible') return null;
-      // Against the keys' own boxes in the board, without a dent's passing move.
-      const r = g.getBoundingClientRect();
-      const o = g.parentElement.getBoundingClientRect();
-      const key = keys.find((k) => Math.abs(k.offsetLeft - (r.left - o.left)) < 0.5
-        && Math.abs(k.offsetTop - (r.top - o.top)) < 0.5
-        && Math.abs(k.offsetWidth - r.width) < 0.5 && Math.abs(k.offsetHeight - r.height) < 0.5);
-      return [key ? key.dataset.code : 'nowhere', cs.animationName, cs.animationDuration, cs.animationIterationCount];
-    });
-  });
-  const pulse = ['kb-next-pulse', '1.2s', 'infinite'];
-  assert.deepEqual(await glows(), [['KeyA', ...pulse], null]);
-  // The lit key itself starts no animation.
-  assert.equal(await page.$eval(keySel('KeyA'), (e) => getComputedStyle(e).animationName), 'none');
-  await page.keyboard.press('KeyA'); // next: B, with the other hand's Shift
-  assert.deepEqual(await glows(), [['KeyB', ...pulse], ['ShiftRight', ...pulse]]);
-  // Dented: no glow on that key until it rises; the Shift key keeps its own.
-  await kb(page, (m) => m.pressVisual('KeyB'));
-  assert.deepEqual(await glows(), [null, ['ShiftRight', ...pulse]]);
-  await page.clock.runFor(140);
-  assert.deepEqual(await glows(), [['KeyB', ...pulse], ['ShiftRight', ...pulse]]);
-  // A wrong key stains nothing lit; staining the lit key hides its glow for 260 ms.
-  await kb(page, (m) => m.flashWrong('KeyB'));
-  assert.deepEqual((await glows())[0], null);
-  await page.clock.runFor(270);
-  assert.deepEqual((await glows())[0], ['KeyB', ...pulse]);
-  // Typing B with b next: the same key stays lit, hidden while it is held down.
-  await page.keyboard.down('Shift');
-  await page.keyboard.down('KeyB');
-  assert.deepEqual(await glows(), [null, null]);
-  await page.keyboard.up('KeyB');
-  await page.keyboard.up('Shift');
-  assert.deepEqual(await glows(), [['KeyB', ...pulse], null]);
-  // A new window size moves the keys; the glow follows.
-  const before = await page.$eval('#keyboard > .kb-glow', (g) => g.getBoundingClientRect().left);
-  await page.setViewportSize({ width: 900, height: 700 });
-  // The size watcher reports with the next rendering, which the paused clock does not hold back.
-  for (let n = 0; n < 100 && (await glows())[0]?.[0] !== 'KeyB'; n++) await new Promise((r) => setTimeout(r, 20));
-  assert.deepEqual(await glows(), [['KeyB', ...pulse], null]);
-  assert.notEqual(await page.$eval('#keyboard > .kb-glow', (g) => g.getBoundingClientRect().left), before);
-  // Reduced motion: a steady glow.
-  await page.emulateMedia({ reducedMotion: 'reduce' });
-  assert.deepEqual(await glows(), [['KeyB', 'none', '0s', '1'], null]);
-  // The end of the run puts every glow out.
-  await page.keyboard.press('KeyB');
-  await page.keyboard.press('KeyC');
-  assert.deepEqual(await glows(), [null, null]);
 });
 
 test('heat board: colouring mix, labels, dimmed keys, no edges or hints', async () => {

@@ -451,6 +451,8 @@ test('a long run moves typed lines out of the live block without moving a single
     return [...d.querySelectorAll('.char')].map((c) => [Math.round(c.offsetLeft), Math.round(c.offsetTop)]);
   });
   await typeText(page, 'en', text.slice(0, 520));
+  // The move is idle-time work.
+  await page.waitForFunction(() => document.querySelector('#text-display > .past'));
   const blocks = await page.$$eval('#text-display > *', (els) => els.map((e) => e.className));
   assert.ok(blocks.length >= 2 && blocks.at(-1) === 'live' && blocks[0] === 'past', blocks.join());
   const split = await geometry();

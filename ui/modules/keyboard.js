@@ -19,14 +19,6 @@ let lit = [];
 let litEntry = null;
 // Key element → { pressed, 'flash-err' } pending timers.
 let timers = new Map();
-// The pulsing glow of the lit keys: two layers under the rows (the key and the
-// other hand's Shift) that move to the lit keys. Their animation runs for the
-// board's whole life, so lighting a key starts no animation of its own.
-let glows = [];
-// Physical key code → [x, y, width, height] within the board; measured when
-// first needed after a drawing or a change of the board's size.
-let geometry = null;
-let resizeWatch = null;
 
 function keyElement(cap, full) {
   const el = document.createElement('div');
@@ -106,73 +98,37 @@ function clearTimers() {
   timers = new Map();
 }
 
-function measure() {
-  geometry = new Map();
-  for (const [code, el] of keys) {
-    geometry.set(code, [el.offsetLeft, el.offsetTop, el.offsetWidth, el.offsetHeight]);
-  }
-}
-
-/** Puts the glows under the lit keys; a dented or stained lit key shows none. */
-function placeGlows() {
-  glows.forEach((glow, n) => {
-    const el = lit[n];
-    if (!el || el.classList.contains('pressed') || el.classList.contains('flash-err')) {
-      glow.classList.remove('on');
-      return;
-    }
-    if (!geometry) measure();
-    const [x, y, w, h] = geometry.get(el.dataset.code);
-    glow.style.transform = `translate(${x}px, ${y}px)`;
-    glow.style.width = w + 'px';
-    glow.style.height = h + 'px';
-    glow.classList.add('on');
-  });
-}
-
 /** Marks a key for a while; a repeated mark restarts the wait. */
 function markFor(code, marker, ms) {
   const el = keys.get(code);
   if (!el) return;
   el.classList.add(marker);
-  if (lit.includes(el)) placeGlows();
   let t = timers.get(el);
   if (!t) timers.set(el, (t = {}));
   clearTimeout(t[marker]);
   t[marker] = setTimeout(() => {
     t[marker] = undefined;
     el.classList.remove(marker);
-    if (lit.includes(el)) placeGlows();
   }, ms);
-}
-
-/** Raises a dented key before its timer; a lit key gets its glow back. */
-function raise(el) {
-  if (!el || !el.classList.contains('pressed')) return;
-  el.classList.remove('pressed');
-  if (lit.includes(el)) placeGlows();
 }
 
 function onWindowKeyDown(e) {
   if (e.key !== 'Shift' || !board) return;
   board.classList.add('shift-held');
-  const el = keys.get(e.code);
-  if (!el) return;
-  el.classList.add('pressed');
-  if (lit.includes(el)) placeGlows();
+  keys.get(e.code)?.classList.add('pressed');
 }
 
 function onWindowKeyUp(e) {
   if (!board) return;
-  raise(keys.get(e.code));
+  keys.get(e.code)?.classList.remove('pressed');
   if (e.key === 'Shift' || !e.shiftKey) board.classList.remove('shift-held');
 }
 
 function onWindowBlur() {
   board?.classList.remove('shift-held');
   // The Shift keys' dent has no timer; their key-up goes to the other window.
-  raise(keys.get('ShiftLeft'));
-  raise(keys.get('ShiftRight'));
+  keys.get('ShiftLeft')?.classList.remove('pressed');
+  keys.get('ShiftRight')?.classList.remove('pressed');
 }
 
 export function init() {
@@ -187,8 +143,6 @@ export function renderKeyboard(language) {
   clearTimers();
   lit = [];
   litEntry = null;
-  geometry = null;
-  glows = [];
   board = document.getElementById('keyboard');
   if (!board) {
     keys = new Map();
@@ -196,21 +150,6 @@ export function renderKeyboard(language) {
   }
   keys = buildBoard(board, language, true);
   for (const el of keys.values()) el.addEventListener('mousedown', onKeyMouseDown);
-  glows = [0, 1].map(() => {
-    const glow = document.createElement('div');
-    glow.className = 'kb-glow';
-    glow.setAttribute('aria-hidden', 'true');
-    return glow;
-  });
-  board.prepend(...glows);
-  if (!resizeWatch && typeof ResizeObserver === 'function') {
-    // Key positions change only with the board's size (window size, shown again).
-    resizeWatch = new ResizeObserver(() => {
-      geometry = null;
-      if (lit.length) placeGlows();
-    });
-  }
-  resizeWatch?.observe(board);
 }
 
 /** The language of the drawn practice board, or null before the first drawing. */
@@ -231,10 +170,7 @@ export function setNextKey(char) {
   for (const el of lit) el.classList.remove('next', 'next-shift');
   lit = [];
   litEntry = entry;
-  if (!entry) {
-    placeGlows();
-    return null;
-  }
+  if (!entry) return null;
   const el = keys.get(entry.code);
   if (el) {
     el.classList.add('next');
@@ -248,7 +184,6 @@ export function setNextKey(char) {
       lit.push(shiftEl);
     }
   }
-  placeGlows();
   return entry;
 }
 

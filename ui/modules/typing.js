@@ -95,10 +95,11 @@ function drawPending() {
   if (drawnTo < run.chars.length) appendCells(drawnTo);
 }
 
-const requestIdle = typeof window.requestIdleCallback === 'function'
-  ? (fn) => window.requestIdleCallback(fn, { timeout: 250 })
+function requestIdle(fn) {
+  if (typeof globalThis.requestIdleCallback === 'function') globalThis.requestIdleCallback(fn, { timeout: 250 });
   // Without idle callbacks: after the next frame has been drawn.
-  : (fn) => requestAnimationFrame(() => setTimeout(fn, 0));
+  else requestAnimationFrame(() => setTimeout(fn, 0));
+}
 
 /**
  * Queues the work no keystroke has to wait for: the cells of appended text
