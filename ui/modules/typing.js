@@ -32,7 +32,8 @@ let lineHeight = 0;
 // Cells exist for chars[0..drawnTo); text appended to an endless run gets its
 // cells when the page is idle (see whenIdle), long before the learner reaches it.
 let drawnTo = 0;
-// The run whose idle work is queued, so a queued job never touches a newer run.
+// The run whose idle work is queued; a new drawing clears it, so a queued
+// job never touches a newer run.
 let idleRun = null;
 
 /* ---------- drawing ---------- */
@@ -110,7 +111,7 @@ function whenIdle() {
   if (idleRun === run) return;
   const queued = idleRun = run;
   requestIdle(() => {
-    if (idleRun !== queued || run !== queued) return;
+    if (idleRun !== queued) return;
     idleRun = null;
     drawPending();
     retireTypedLines();
@@ -172,7 +173,7 @@ function setPracticeLabel() {
 function markNext() {
   // The idle drawing runs long before the learner gets 40 characters further;
   // should it not have, the cell is drawn now.
-  if (run.i < run.chars.length && !run.spans[run.i]) drawPending();
+  if (!run.spans[run.i]) drawPending();
   const cell = run.spans[run.i];
   if (cell) cell.classList.add('current');
   const hint = hintChar(run.chars, run.i, run.lang, store.data.settings.autoHamza);
