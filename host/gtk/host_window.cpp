@@ -64,7 +64,7 @@ class ScriptReplyResponder final : public Responder {
 HostWindow::HostWindow(HostOptions options, InstanceLock lock)
     : options_(std::move(options)),
       lock_(std::move(lock)),
-      services_(mainWindowPermissions(YAZVIL_FEEDBACK_HOST), *this) {
+      services_(mainWindowPermissions(build::kFeedbackHost), *this) {
   buildWebView();
   buildWindow();
 }

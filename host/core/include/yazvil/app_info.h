@@ -1,13 +1,16 @@
-// The application's fixed identity and window configuration.
+// The application's fixed identity and window configuration. The version
+// comes from the build (yazvil/build_config.h), so it is written only once.
 #pragma once
 
 #include <string_view>
+
+#include "yazvil/build_config.h"
 
 namespace yazvil::app {
 
 inline constexpr std::string_view kProductName = "Yazvil";
 inline constexpr std::string_view kCompany = "yazvil";
-inline constexpr std::string_view kVersion = "1.1.0";
+inline constexpr std::string_view kVersion = build::kVersion;
 inline constexpr std::string_view kDescription =
     "Yazvil \u2014 multilingual typing tutor (Uyghur, Arabic, Turkish, English)";
 

@@ -1,4 +1,8 @@
-// Where the executable and the learner's profile live.
+// Where the executable and the learner's profile live. The folders and the
+// running executable come from the operating system (platform_paths-linux.cpp);
+// the portable test and the relaunch arguments are plain logic
+// (platform_paths.cpp), the Windows command line included, so that it is
+// tested on every system.
 #pragma once
 
 #include <filesystem>
@@ -26,9 +30,10 @@ std::optional<std::filesystem::path> cacheHome(const EnvLookup& env);
 std::optional<std::filesystem::path> profileDir(const EnvLookup& env);
 std::optional<std::filesystem::path> cacheDir(const EnvLookup& env);
 
-// The running executable's path, read from the kernel's link text; the
-// link reads "<path> (deleted)" once an update replaced the file.
+// The running executable's path.
 std::optional<std::filesystem::path> runningExecutable();
+// Linux: the kernel's link text names the executable, and reads
+// "<path> (deleted)" once an update replaced the file.
 std::filesystem::path executableFromLinkText(std::string linkText);
 
 // A copy is portable unless a file or folder named uninstall.exe stands

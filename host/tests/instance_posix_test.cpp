@@ -1,3 +1,4 @@
+// The one-copy-per-profile lock: hand-over, release, a stale socket, a relaunch.
 #include <gtest/gtest.h>
 #include <poll.h>
 

@@ -1,3 +1,5 @@
+// The POSIX form of the one-copy-per-profile lock: flock on a lock file and
+// a Unix-domain socket beside it for the hand-over.
 #include "yazvil/instance.h"
 
 #include <fcntl.h>
