@@ -7,17 +7,19 @@
 #include <cstdlib>
 #include <utility>
 
-#include "bridge_script.h"
 #include "window_icon.h"
 #include "yazvil/app_info.h"
 #include "yazvil/assets.h"
 #include "yazvil/platform_paths.h"
-#include "yazvil/scripts.h"
+#include "yazvil/page_scripts.h"
 #include "yazvil/url.h"
 
 namespace yazvil::gtk {
 namespace {
 
+// The message handlers that the page scripts post to.
+constexpr const char* kRequestHandler = "yvHost";
+constexpr const char* kConsoleHandler = "yvLog";
 constexpr const char* kRelaunchEnv = "YAZVIL_RELAUNCH";
 constexpr std::size_t kMaxConsoleLine = 8192;
 
@@ -104,8 +106,9 @@ void HostWindow::buildWebView() {
         webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
   };
-  addScript(kBridgeScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  addScript(kLinkInterceptionScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  addScript(page::kBridge, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  addScript(page::kConsoleRelay, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  addScript(page::kLinkInterception, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
   if (options_.extraScript) addScript(*options_.extraScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
   g_signal_connect(content_.get(), (std::string("script-message-with-reply-received::") + kRequestHandler).c_str(),
                    G_CALLBACK(&HostWindow::onRequest), this);

@@ -1,15 +1,8 @@
-// Scripts the host injects into every document before its own scripts run.
-#pragma once
-
-#include <string_view>
-
-namespace yazvil {
-
-// Opens links meant for a new browsing context (target _blank, or Ctrl/Shift
-// held) with the system's default handler through the open-URL service.
-// Runs last among click listeners, so links whose own handler already
-// prevented the default action are left alone.
-inline constexpr std::string_view kLinkInterceptionScript = R"JS((() => {
+// Injected with the open-URL service: opens links meant for a new browsing
+// context (target _blank, or Ctrl/Shift held) with the system's default
+// handler through that service. It runs last among click listeners, so links
+// whose own handler already prevented the default action are left alone.
+(() => {
   const OUTSIDE = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', (e) => {
     if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
@@ -24,6 +17,3 @@ inline constexpr std::string_view kLinkInterceptionScript = R"JS((() => {
     window.yvHost.invoke('openUrl', { url: url.href }).catch(() => {});
   });
 })();
-)JS";
-
-}  // namespace yazvil

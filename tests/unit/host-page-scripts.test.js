@@ -1,0 +1,290 @@
+// The scripts the desktop host injects into every document (host/page/),
+// run against a small stand-in for the window and WebKit's message handlers:
+// the bridge's promises and events, the console relay, link interception.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { test } from 'node:test';
+
+const source = (name) => readFileSync(new URL(`../../host/page/${name}`, import.meta.url), 'utf8');
+const SCRIPTS = {
+  bridge: source('bridge.js'),
+  consoleRelay: source('console-relay.js'),
+  links: source('link-interception.js'),
+};
+
+class FakeElement {
+  constructor(tag, attrs = {}, parent = null) {
+    this.tag = tag;
+    this.attrs = attrs;
+    this.parent = parent;
+  }
+  getAttribute(name) { return name in this.attrs ? this.attrs[name] : null; }
+  // Enough of closest() for 'a[href], area[href]'.
+  closest() {
+    for (let el = this; el; el = el.parent) {
+      if ((el.tag === 'a' || el.tag === 'area') && 'href' in el.attrs) return el;
+    }
+    return null;
+  }
+}
+
+/**
+ * A window with the message handlers the host registers. `reply(text)`
+ * decides what the host answers to one request: a JSON text, undefined
+ * (no outcome) or a thrown error (the channel failed).
+ */
+function makeWindow({ reply = () => JSON.stringify({ ok: true, value: null }), handlers = ['yvHost', 'yvLog'] } = {}) {
+  const posted = [];
+  const logged = [];
+  const listeners = {};
+  const consoleCalls = [];
+  const fakeConsole = {};
+  for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
+    fakeConsole[level] = (...parts) => consoleCalls.push([level, ...parts]);
+  }
+  const messageHandlers = {};
+  if (handlers.includes('yvHost')) {
+    messageHandlers.yvHost = {
+      postMessage(text) {
+        posted.push(text);
+        try {
+          return Promise.resolve(reply(text));
+        } catch (e) {
+          return Promise.reject(e);
+        }
+      },
+    };
+  }
+  if (handlers.includes('yvLog')) messageHandlers.yvLog = { postMessage: (text) => logged.push(JSON.parse(text)) };
+  const window = {
+    webkit: { messageHandlers },
+    addEventListener(type, fn) { (listeners[type] ||= []).push(fn); },
+  };
+  const document = { baseURI: 'yazvil://app/index.html' };
+  const run = (name) => new Function('window', 'console', 'Element', 'document', SCRIPTS[name])(
+    window, fakeConsole, FakeElement, document);
+  const dispatch = (type, event) => (listeners[type] || []).forEach((fn) => fn(event));
+  return { window, console: fakeConsole, consoleCalls, posted, logged, run, dispatch };
+}
+
+const settled = (promise) => promise.then((value) => ({ value }), (error) => ({ error }));
+const tick = () => new Promise((resolve) => setImmediate(resolve));
+
+test('invoke sends the request as JSON text and settles with the host outcome', async () => {
+  const answers = [
+    [{ ok: true, value: '1.1.0' }, { value: '1.1.0' }],
+    [{ ok: true, value: null }, { value: null }],
+    [{ ok: true, value: { a: [1, 'ئ'] } }, { value: { a: [1, 'ئ'] } }],
+    [{ ok: false, error: 'the address file:///etc/passwd is not permitted for openUrl' },
+      { message: 'the address file:///etc/passwd is not permitted for openUrl' }],
+  ];
+  for (const [outcome, expected] of answers) {
+    const w = makeWindow({ reply: () => JSON.stringify(outcome) });
+    w.run('bridge');
+    const result = await settled(w.window.yvHost.invoke('openUrl', { url: 'https://example.org/' }));
+    assert.deepEqual(JSON.parse(w.posted[0]), { id: 1, op: 'openUrl', args: { url: 'https://example.org/' } });
+    if ('message' in expected) {
+      assert.ok(result.error instanceof Error, 'rejects with an Error');
+      assert.equal(result.error.message, expected.message);
+    } else {
+      assert.deepEqual(result, expected);
+    }
+  }
+});
+
+test('requests carry rising ids, empty arguments as {}, and the operation as text', async () => {
+  const w = makeWindow();
+  w.run('bridge');
+  await w.window.yvHost.invoke('getVersion');
+  await w.window.yvHost.invoke('is_portable', null);
+  await w.window.yvHost.invoke(42, { n: 1 });
+  assert.deepEqual(w.posted.map((t) => JSON.parse(t)), [
+    { id: 1, op: 'getVersion', args: {} },
+    { id: 2, op: 'is_portable', args: {} },
+    { id: 3, op: '42', args: { n: 1 } },
+  ]);
+});
+
+test('arguments that are not JSON reject without reaching the host', async () => {
+  const w = makeWindow();
+  w.run('bridge');
+  const circular = {};
+  circular.self = circular;
+  for (const args of [circular, { n: 1n }]) {
+    const { error } = await settled(w.window.yvHost.invoke('fetch', args));
+    assert.match(error.message, /^arguments of fetch are not JSON: /);
+  }
+  assert.deepEqual(w.posted, []);
+});
+
+test('a failing channel rejects with its message', async () => {
+  const w = makeWindow({ reply: () => { throw new Error('the web view is closing'); } });
+  w.run('bridge');
+  const { error } = await settled(w.window.yvHost.invoke('getVersion'));
+  assert.equal(error.message, 'the web view is closing');
+});
+
+test('a request that ends the process leaves its promise pending', async () => {
+  const w = makeWindow({ reply: () => undefined });
+  w.run('bridge');
+  let outcome = 'pending';
+  w.window.yvHost.invoke('relaunch').then(() => { outcome = 'resolved'; }, () => { outcome = 'rejected'; });
+  for (let i = 0; i < 5; i++) await tick();
+  assert.equal(outcome, 'pending');
+});
+
+test('events reach the callback of their own request, in order, until its outcome', async () => {
+  const answers = [];
+  const w = makeWindow({ reply: () => new Promise((resolve) => { answers.push(resolve); }) });
+  w.run('bridge');
+  const seen = { first: [], second: [] };
+  const first = w.window.yvHost.invoke('downloadAndInstall', {}, (e) => seen.first.push(e));
+  w.window.yvHost.invoke('check', {}, (e) => seen.second.push(e));
+  const deliver = w.window.__yvHostEvent;
+  deliver(1, JSON.stringify({ event: 'Started', data: { contentLength: 3 } }));
+  deliver(1, JSON.stringify({ event: 'Progress', data: { chunkLength: 3 } }));
+  deliver(2, JSON.stringify({ event: 'Other' }));
+  deliver(99, JSON.stringify({ event: 'Nobody' }));
+  deliver(1, JSON.stringify({ event: 'Finished' }));
+  answers[0](JSON.stringify({ ok: true, value: null }));
+  await first;
+  deliver(1, JSON.stringify({ event: 'Late' }));
+  assert.deepEqual(seen.first, [
+    { event: 'Started', data: { contentLength: 3 } },
+    { event: 'Progress', data: { chunkLength: 3 } },
+    { event: 'Finished' },
+  ]);
+  assert.deepEqual(seen.second, [{ event: 'Other' }]);
+});
+
+test('a throwing event callback is logged and does not stop later events', async () => {
+  const w = makeWindow({ reply: () => new Promise(() => {}) });
+  w.run('bridge');
+  const seen = [];
+  w.window.yvHost.invoke('downloadAndInstall', {}, (e) => {
+    seen.push(e);
+    if (e === 1) throw new Error('listener broke');
+  });
+  w.window.__yvHostEvent(1, '1');
+  w.window.__yvHostEvent(1, '2');
+  assert.deepEqual(seen, [1, 2]);
+  assert.equal(w.consoleCalls.length, 1);
+  assert.equal(w.consoleCalls[0][1].message, 'listener broke');
+});
+
+test('the bridge is fixed, and absent without the host message handler', () => {
+  const w = makeWindow();
+  w.run('bridge');
+  const { yvHost } = w.window;
+  assert.ok(Object.isFrozen(yvHost));
+  assert.throws(() => { w.window.yvHost = {}; }, TypeError);
+  w.run('bridge'); // a second injection keeps the first bridge
+  assert.equal(w.window.yvHost, yvHost);
+  assert.deepEqual(Object.keys(w.window), ['webkit', 'addEventListener'], 'nothing enumerable is added');
+
+  const bare = makeWindow({ handlers: [] });
+  bare.run('bridge');
+  assert.equal(bare.window.yvHost, undefined);
+});
+
+test('console output reaches the host as one line of text per call, and the console still prints', () => {
+  const w = makeWindow();
+  w.run('consoleRelay');
+  const error = new TypeError('bad');
+  error.stack = 'TypeError: bad\n    at app.js:1';
+  const circular = {};
+  circular.self = circular;
+  w.console.log('typed', 3, { wpm: 41.5 }, [1], null, undefined);
+  w.console.warn(circular);
+  w.console.error(error);
+  w.console.debug(Object.assign(new Error('no stack'), { stack: '' }));
+  assert.deepEqual(w.logged, [
+    { level: 'log', text: 'typed 3 {"wpm":41.5} [1] null undefined' },
+    { level: 'warn', text: '[object Object]' },
+    { level: 'error', text: 'TypeError: bad\nTypeError: bad\n    at app.js:1' },
+    { level: 'debug', text: 'Error: no stack' },
+  ]);
+  assert.deepEqual(w.consoleCalls.map(([level]) => level), ['log', 'warn', 'error', 'debug']);
+});
+
+test('uncaught errors, failed loads and unhandled rejections reach the host', () => {
+  const w = makeWindow();
+  w.run('consoleRelay');
+  w.dispatch('error', { target: w.window, error: new Error('boom'), filename: 'yazvil://app/modules/app.js', lineno: 7 });
+  w.dispatch('error', { target: { src: 'yazvil://app/modules/missing.js' } });
+  w.dispatch('unhandledrejection', { reason: 'no host' });
+  assert.deepEqual(w.logged.map((m) => m.text.split('\n')[0]), [
+    'Error: boom',
+    'failed to load yazvil://app/modules/missing.js',
+    'unhandled rejection: no host',
+  ]);
+  assert.match(w.logged[0].text, /at yazvil:\/\/app\/modules\/app\.js:7$/);
+  assert.ok(w.logged.every((m) => m.level === 'error'));
+});
+
+test('links meant for a new browsing context go to the open-URL service', async () => {
+  const click = (over) => ({
+    defaultPrevented: false, button: 0, metaKey: false, altKey: false, ctrlKey: false, shiftKey: false,
+    target: new FakeElement('span', {}, new FakeElement('a', { href: 'https://example.org/x', target: '_blank' })),
+    prevented: false,
+    preventDefault() { this.prevented = true; },
+    ...over,
+  });
+  const link = (attrs) => new FakeElement('a', attrs);
+  const cases = [
+    ['target _blank, clicked on a child', {}, 'https://example.org/x'],
+    ['target _BLANK', { target: link({ href: 'https://example.org/', target: '_BLANK' }) }, 'https://example.org/'],
+    ['ctrl-click', { ctrlKey: true, target: link({ href: 'http://example.org/a b' }) }, 'http://example.org/a%20b'],
+    ['shift-click', { shiftKey: true, target: link({ href: 'mailto:a@example.org' }) }, 'mailto:a@example.org'],
+    ['ctrl-click on a telephone number', { ctrlKey: true, target: link({ href: 'tel:+90' }) }, 'tel:+90'],
+    ['area element', { target: new FakeElement('area', { href: 'https://example.org/', target: '_blank' }) },
+      'https://example.org/'],
+    ['plain click stays in the window', { target: link({ href: 'https://example.org/' }) }, null],
+    ['handled already', { defaultPrevented: true }, null],
+    ['middle button', { button: 1 }, null],
+    ['with Meta', { metaKey: true }, null],
+    ['with Alt', { altKey: true }, null],
+    ['no link', { target: new FakeElement('span') }, null],
+    ['not an element', { target: { closest: () => link({ href: 'https://x/' }) } }, null],
+    ['anchor without address', { target: new FakeElement('a', { target: '_blank' }) }, null],
+    ['own origin', { ctrlKey: true, target: link({ href: 'modules/app.js' }) }, null],
+    ['file address', { target: link({ href: 'file:///etc/passwd', target: '_blank' }) }, null],
+    ['script address', { target: link({ href: 'javascript:alert(1)', target: '_blank' }) }, null],
+    ['unreadable address', { target: link({ href: 'http://[', target: '_blank' }) }, null],
+  ];
+  for (const [name, over, expected] of cases) {
+    const w = makeWindow();
+    w.run('bridge');
+    w.run('links');
+    const event = click(over);
+    w.dispatch('click', event);
+    const asked = w.posted.map((t) => JSON.parse(t));
+    if (expected === null) {
+      assert.deepEqual(asked, [], name);
+      assert.equal(event.prevented, false, name);
+    } else {
+      assert.deepEqual(asked, [{ id: 1, op: 'openUrl', args: { url: expected } }], name);
+      assert.equal(event.prevented, true, name);
+    }
+  }
+});
+
+test('without the bridge, link clicks are left to the web view', () => {
+  const w = makeWindow({ handlers: [] });
+  w.run('links');
+  const event = { button: 0, ctrlKey: true, target: new FakeElement('a', { href: 'https://example.org/' }),
+    preventDefault() { this.prevented = true; } };
+  w.dispatch('click', event);
+  assert.equal(event.prevented, undefined);
+});
+
+test('an open-URL failure is swallowed', async () => {
+  const w = makeWindow({ reply: () => JSON.stringify({ ok: false, error: 'no handler' }) });
+  w.run('bridge');
+  w.run('links');
+  const event = { button: 0, target: new FakeElement('a', { href: 'https://example.org/', target: '_blank' }),
+    preventDefault() {} };
+  w.dispatch('click', event);
+  for (let i = 0; i < 3; i++) await tick();
+  assert.equal(w.posted.length, 1);
+});
