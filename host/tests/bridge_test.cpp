@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "fakes.h"
 #include "yazvil/bridge.h"
 #include "yazvil/services.h"
 
@@ -14,37 +15,6 @@ std::string failureOf(std::string_view text) {
   const auto* error = std::get_if<yazvil::DecodeError>(&decoded);
   return error ? error->message : "";
 }
-
-class RecordingResponder : public yazvil::Responder {
- public:
-  std::vector<json> outcomes;
-  std::vector<json> events;
-
- protected:
-  void sendOutcome(const std::string& text) override { outcomes.push_back(json::parse(text)); }
-  void sendEvent(const std::string& text) override { events.push_back(json::parse(text)); }
-};
-
-class FakePlatform : public yazvil::HostPlatform {
- public:
-  std::vector<std::string> opened;
-  std::optional<std::string> openError;
-  int relaunches = 0;
-  std::optional<std::string> relaunchError;
-  std::vector<int> exits;
-  bool portable = true;
-
-  std::optional<std::string> openUri(const std::string& uri) override {
-    opened.push_back(uri);
-    return openError;
-  }
-  bool isPortable() override { return portable; }
-  std::optional<std::string> relaunch() override {
-    ++relaunches;
-    return relaunchError;
-  }
-  void exit(int code) override { exits.push_back(code); }
-};
 
 constexpr const char* kOwnPage = "yazvil://app/";
 
@@ -179,17 +149,6 @@ TEST_F(ServicesTest, OtherOriginsAndWindowsGetNothing) {
   EXPECT_EQ(call(R"({"op":"getVersion"})", kOwnPage, "second")["ok"], false);
   EXPECT_TRUE(platform.opened.empty());
   EXPECT_TRUE(platform.exits.empty());
-}
-
-TEST(Responder, ExactlyOneOutcomeAndNoEventsAfterIt) {
-  RecordingResponder r;
-  r.event({{"progress", 1}});
-  r.succeed(1);
-  r.fail("late");
-  r.succeed(2);
-  r.event({{"progress", 2}});
-  EXPECT_EQ(r.outcomes, (std::vector<json>{{{"ok", true}, {"value", 1}}}));
-  EXPECT_EQ(r.events, (std::vector<json>{{{"progress", 1}}}));
 }
 
 TEST(EncodeOutcome, InvalidUtf8InAMessageDoesNotThrow) {

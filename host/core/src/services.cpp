@@ -34,23 +34,6 @@ int intArg(const nlohmann::json& args, const char* name, int fallback) {
 
 }  // namespace
 
-void Responder::succeed(const nlohmann::json& value) {
-  if (finished_) return;
-  finished_ = true;
-  sendOutcome(encodeResult(value));
-}
-
-void Responder::fail(std::string_view message) {
-  if (finished_) return;
-  finished_ = true;
-  sendOutcome(encodeFailure(message));
-}
-
-void Responder::event(const nlohmann::json& payload) {
-  if (finished_) return;
-  sendEvent(payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
 Services::Services(PermissionSet permissions, HostPlatform& platform)
     : permissions_(std::move(permissions)), platform_(platform) {
   services_.emplace("getVersion", Service{nullptr, [](const nlohmann::json&, Responder& r) {

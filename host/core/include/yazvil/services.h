@@ -11,30 +11,9 @@
 #include <string_view>
 
 #include "yazvil/permissions.h"
+#include "yazvil/responder.h"
 
 namespace yazvil {
-
-// Delivers the outcome of one request: exactly one result or failure; events
-// only before it.
-class Responder {
- public:
-  virtual ~Responder() = default;
-  void succeed(const nlohmann::json& value);
-  void fail(std::string_view message);
-  void event(const nlohmann::json& payload);
-  bool finished() const { return finished_; }
-  // The bridge's id of the request, once decoded; events are addressed by it.
-  std::int64_t requestId() const { return requestId_; }
-  void setRequestId(std::int64_t id) { requestId_ = id; }
-
- protected:
-  virtual void sendOutcome(const std::string& json) = 0;
-  virtual void sendEvent(const std::string& json) = 0;
-
- private:
-  bool finished_ = false;
-  std::int64_t requestId_ = 0;
-};
 
 // What the services need from the operating system and the window.
 class HostPlatform {
