@@ -1,3 +1,5 @@
+// The main window and its web view: the private origin, navigation policy,
+// load events, the hand-over from a second start, and ending on a signal.
 #include "host_window.h"
 
 #include <glib-unix.h>
@@ -10,63 +12,17 @@
 #include "window_icon.h"
 #include "yazvil/app_info.h"
 #include "yazvil/assets.h"
-#include "yazvil/platform_paths.h"
-#include "yazvil/page_scripts.h"
+#include "service_groups.h"
 #include "yazvil/url.h"
 
 namespace yazvil::gtk {
-namespace {
-
-// The message handlers that the page scripts post to.
-constexpr const char* kRequestHandler = "yvHost";
-constexpr const char* kConsoleHandler = "yvLog";
-constexpr const char* kRelaunchEnv = "YAZVIL_RELAUNCH";
-constexpr std::size_t kMaxConsoleLine = 8192;
-
-std::string quotedForScript(const std::string& text) {
-  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// Answers one bridge request through the script message's reply; events go
-// to the document that sent the request, and only while it is still shown.
-class ScriptReplyResponder final : public Responder {
- public:
-  ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCValue* value, WebKitWebView* view,
-                       std::shared_ptr<const unsigned> generation)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))),
-        view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
-        generation_(std::move(generation)),
-        sentFrom_(*generation_) {}
-
- protected:
-  void sendOutcome(const std::string& json) override {
-    g_autoptr(JSCValue) value = jsc_value_new_string(context_.get(), json.c_str());
-    webkit_script_message_reply_return_value(reply_.get(), value);
-  }
-
-  void sendEvent(const std::string& json) override {
-    if (*generation_ != sentFrom_) return;
-    const std::string script = "window.__yvHostEvent && window.__yvHostEvent(" + std::to_string(requestId()) + ", " +
-                               quotedForScript(json) + ")";
-    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  }
-
- private:
-  ScriptReplyPtr reply_;
-  GObjectPtr<JSCContext> context_;
-  GObjectPtr<WebKitWebView> view_;
-  std::shared_ptr<const unsigned> generation_;
-  unsigned sentFrom_;
-};
-
-}  // namespace
 
 HostWindow::HostWindow(HostOptions options, InstanceLock lock)
     : options_(std::move(options)),
       lock_(std::move(lock)),
-      services_(mainWindowPermissions(build::kFeedbackHost), *this) {
+      platform_(options_.args, [this](int code) { quit(code); }),
+      services_(std::string(app::kWindowLabel),
+                mainWindowServices({platform_, background_, std::string(build::kFeedbackHost)})) {
   buildWebView();
   buildWindow();
 }
@@ -100,22 +56,13 @@ void HostWindow::buildWebView() {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   content_.reset(webkit_user_content_manager_new());
-  const auto addScript = [&](std::string_view source, WebKitUserScriptInjectionTime when) {
-    const std::string text(source);
+  bridge_ = std::make_unique<BridgeChannel>(content_.get(), services_, std::string(app::kWindowLabel));
+  if (options_.extraScript) {
     g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
+        webkit_user_script_new(options_.extraScript->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
-  };
-  addScript(page::kBridge, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  addScript(page::kConsoleRelay, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  addScript(page::kLinkInterception, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  if (options_.extraScript) addScript(*options_.extraScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
-  g_signal_connect(content_.get(), (std::string("script-message-with-reply-received::") + kRequestHandler).c_str(),
-                   G_CALLBACK(&HostWindow::onRequest), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kRequestHandler, nullptr);
-  g_signal_connect(content_.get(), (std::string("script-message-received::") + kConsoleHandler).c_str(),
-                   G_CALLBACK(&HostWindow::onConsole), this);
-  webkit_user_content_manager_register_script_message_handler(content_.get(), kConsoleHandler);
+  }
 
   // Hardware acceleration off: nothing visible is lost for this UI, and it
   // saves a good share of the memory.
@@ -126,6 +73,7 @@ void HostWindow::buildWebView() {
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                        content_.get(), "settings", settings, nullptr));
+  bridge_->attach(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostWindow::onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&HostWindow::onLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(&HostWindow::onLoadFailed), this);
@@ -155,6 +103,7 @@ void HostWindow::buildWindow() {
                      auto* host = static_cast<HostWindow*>(self);
                      host->window_ = nullptr;
                      host->view_ = nullptr;
+                     host->bridge_->attach(nullptr);
                      if (gtk_main_level() > 0) gtk_main_quit();
                    }),
                    this);
@@ -213,61 +162,6 @@ void HostWindow::quit(int code) {
       this);
 }
 
-std::optional<std::string> HostWindow::openUri(const std::string& uri) {
-  g_autoptr(GError) error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-    return error ? std::string(error->message) : std::string("no handler");
-  }
-  return std::nullopt;
-}
-
-bool HostWindow::isPortable() { return isPortableExecutable(runningExecutable()); }
-
-std::optional<std::string> HostWindow::relaunch() {
-  const auto executable = runningExecutable();
-  if (!executable) return "the running executable cannot be found";
-  const auto args = relaunchArguments(*executable, options_.args);
-  std::vector<gchar*> argv;
-  for (const auto& arg : args) argv.push_back(const_cast<gchar*>(arg.c_str()));
-  argv.push_back(nullptr);
-  // The new copy waits for this one to let go of the profile instead of
-  // handing over to it.
-  g_auto(GStrv) env = g_environ_setenv(g_get_environ(), kRelaunchEnv, "1", TRUE);
-  g_autoptr(GError) error = nullptr;
-  if (!g_spawn_async(nullptr, argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
-    return error ? std::string(error->message) : std::string("spawn failed");
-  }
-  quit(0);
-  return std::nullopt;
-}
-
-void HostWindow::exit(int code) { quit(code); }
-
-void HostWindow::onRequest(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                           gpointer self) {
-  auto* host = static_cast<HostWindow*>(self);
-  if (host->view_ == nullptr) return;
-  auto responder = std::make_shared<ScriptReplyResponder>(reply, value, host->view_, host->generation_);
-  if (!jsc_value_is_string(value)) {
-    responder->fail("a request must be JSON text");
-    return;
-  }
-  g_autofree gchar* text = jsc_value_to_string(value);
-  const gchar* page = webkit_web_view_get_uri(host->view_);
-  host->services_.handle(app::kWindowLabel, page != nullptr ? page : "", text != nullptr ? text : "", responder);
-}
-
-void HostWindow::onConsole(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
-  g_autofree gchar* text = jsc_value_to_string(value);
-  const auto message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object()) return;
-  std::string level = message.value("level", "log"), line = message.value("text", "");
-  if (line.size() > kMaxConsoleLine) line = line.substr(0, kMaxConsoleLine) + " [...]";
-  std::fprintf(stderr, "yazvil: console.%s: %s\n", level.c_str(), line.c_str());
-}
-
 gboolean HostWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                     gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -294,7 +188,7 @@ gboolean HostWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
 void HostWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   auto* host = static_cast<HostWindow*>(self);
   if (event == WEBKIT_LOAD_COMMITTED) {
-    ++*host->generation_;
+    host->bridge_->documentCommitted();
     host->mark("load committed");
   } else if (event == WEBKIT_LOAD_FINISHED) {
     host->loadedOnce_ = true;

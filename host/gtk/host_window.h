@@ -1,4 +1,7 @@
-// The main window: a GTK window holding the web view that shows the bundle.
+// The main window: a GTK window holding the web view that shows the bundle
+// from the private origin. It puts the host together: the main loop and the
+// workers, the platform hooks, the services of the window `main` and the
+// bridge channel to them.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,9 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "bridge_channel.h"
+#include "glib_main_loop.h"
 #include "gobject_ptr.h"
+#include "gtk_platform.h"
 #include "yazvil/instance.h"
 #include "yazvil/services.h"
+#include "yazvil/workers.h"
 
 namespace yazvil::gtk {
 
@@ -30,20 +37,15 @@ struct HostOptions {
   gint64 startedAt = 0;                    // g_get_monotonic_time() at entry
 };
 
-class HostWindow final : public HostPlatform {
+class HostWindow final {
  public:
   HostWindow(HostOptions options, InstanceLock lock);
-  ~HostWindow() override;
+  ~HostWindow();
   HostWindow(const HostWindow&) = delete;
   HostWindow& operator=(const HostWindow&) = delete;
 
   // Runs the event loop until the window closes; the process's exit code.
   int run();
-
-  std::optional<std::string> openUri(const std::string& uri) override;
-  bool isPortable() override;
-  std::optional<std::string> relaunch() override;
-  void exit(int code) override;
 
  private:
   void buildWebView();
@@ -51,8 +53,6 @@ class HostWindow final : public HostPlatform {
   void quit(int code);
   void mark(const char* what) const;
 
-  static void onRequest(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self);
-  static void onConsole(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                  gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -62,17 +62,22 @@ class HostWindow final : public HostPlatform {
 
   HostOptions options_;
   InstanceLock lock_;
+  // Declared in this order so that the workers stop before the main loop and
+  // the services they may use go.
+  GlibMainLoop mainLoop_;
+  WorkerPool workers_{2};  // two: an update download never holds up a feedback message
+  Background background_{mainLoop_, workers_};
+  GtkPlatform platform_;
   Services services_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;
+  std::unique_ptr<BridgeChannel> bridge_;
   GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   std::vector<SourceId> sources_;
   bool loadedOnce_ = false;
   bool quitting_ = false;
   int exitCode_ = 0;
-  // Counts committed documents, so a request's events never reach a later one.
-  std::shared_ptr<unsigned> generation_ = std::make_shared<unsigned>(0);
 };
 
 }  // namespace yazvil::gtk

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <variant>
 
+#include "gtk_platform.h"
 #include "host_window.h"
 #include "yazvil/app_info.h"
 #include "yazvil/instance.h"
@@ -37,8 +38,8 @@ int main(int argc, char** argv) {
   const gint64 startedAt = g_get_monotonic_time();
   const std::vector<std::string> args(argv, argv + argc);
   // Set only by a relaunch for the process it starts; its children must not see it.
-  const bool relaunched = g_getenv("YAZVIL_RELAUNCH") != nullptr;
-  g_unsetenv("YAZVIL_RELAUNCH");
+  const bool relaunched = g_getenv(yazvil::gtk::kRelaunchEnv) != nullptr;
+  g_unsetenv(yazvil::gtk::kRelaunchEnv);
 
   const auto env = yazvil::processEnvironment();
   const auto profile = yazvil::profileDir(env);

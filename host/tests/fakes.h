@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "yazvil/host_platform.h"
 #include "yazvil/main_loop.h"
 #include "yazvil/responder.h"
-#include "yazvil/services.h"
 
 class RecordingResponder : public yazvil::Responder {
  public:

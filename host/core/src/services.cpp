@@ -1,63 +1,36 @@
+// The request path: origin, wire form, handler, permission, then the service.
 #include "yazvil/services.h"
 
-#include <limits>
 #include <stdexcept>
 
-#include "yazvil/app_info.h"
+#include "yazvil/arguments.h"
 #include "yazvil/bridge.h"
 
 namespace yazvil {
 namespace {
 
-struct ArgumentError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
-
-const std::string& stringArg(const nlohmann::json& args, const char* name) {
-  const auto it = args.find(name);
-  if (it == args.end() || !it->is_string()) {
-    throw ArgumentError(std::string("missing text argument ") + name);
+PermissionSet permissionsOf(std::string window, const std::vector<ServiceGroup>& groups) {
+  std::map<std::string, Scope, std::less<>> grants;
+  for (const auto& group : groups) {
+    for (const auto& operation : group.operations) {
+      if (!grants.emplace(operation.name, operation.scope).second) {
+        throw std::invalid_argument("operation " + operation.name + " is registered twice");
+      }
+    }
   }
-  return it->get_ref<const std::string&>();
-}
-
-int intArg(const nlohmann::json& args, const char* name, int fallback) {
-  const auto it = args.find(name);
-  if (it == args.end() || it->is_null()) return fallback;
-  if (!it->is_number_integer()) throw ArgumentError(std::string("argument ") + name + " is not an integer");
-  const auto value = it->get<std::int64_t>();
-  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) {
-    throw ArgumentError(std::string("argument ") + name + " is out of range");
-  }
-  return static_cast<int>(value);
+  return PermissionSet(std::move(window), std::move(grants));
 }
 
 }  // namespace
 
-Services::Services(PermissionSet permissions, HostPlatform& platform)
-    : permissions_(std::move(permissions)), platform_(platform) {
-  services_.emplace("getVersion", Service{nullptr, [](const nlohmann::json&, Responder& r) {
-                                            r.succeed(std::string(app::kVersion));
-                                          }});
-  services_.emplace("openUrl", Service{"url", [this](const nlohmann::json& args, Responder& r) {
-                                         // Hand on the address as parsed and checked, not the raw text.
-                                         const auto uri = PermissionSet::normalized(stringArg(args, "url"));
-                                         if (!uri) throw ArgumentError("unreadable address");
-                                         if (auto error = platform_.openUri(*uri)) {
-                                           r.fail("cannot open " + *uri + ": " + *error);
-                                         } else {
-                                           r.succeed(nullptr);
-                                         }
-                                       }});
-  services_.emplace("is_portable", Service{nullptr, [this](const nlohmann::json&, Responder& r) {
-                                             r.succeed(platform_.isPortable());
-                                           }});
-  services_.emplace("relaunch", Service{nullptr, [this](const nlohmann::json&, Responder& r) {
-                                          if (auto error = platform_.relaunch()) r.fail("cannot relaunch: " + *error);
-                                        }});
-  services_.emplace("exit", Service{nullptr, [this](const nlohmann::json& args, Responder&) {
-                                      platform_.exit(intArg(args, "code", 0));
-                                    }});
+Services::Services(std::string window, std::vector<ServiceGroup> groups)
+    : permissions_(permissionsOf(std::move(window), groups)) {
+  for (auto& group : groups) {
+    for (auto& operation : group.operations) {
+      if (operation.run) handlers_.emplace(std::move(operation.name), std::move(operation.run));
+    }
+    pageScripts_.insert(pageScripts_.end(), group.pageScripts.begin(), group.pageScripts.end());
+  }
 }
 
 void Services::handle(std::string_view window, std::string_view documentUrl, std::string_view requestText,
@@ -75,19 +48,20 @@ void Services::handle(std::string_view window, std::string_view documentUrl, std
   }
   const auto& request = std::get<Request>(decoded);
   responder->setRequestId(request.id);
-  const auto service = services_.find(request.op);
-  if (service == services_.end()) {
+  const auto handler = handlers_.find(request.op);
+  if (handler == handlers_.end()) {
     responder->fail("unknown operation " + request.op);
     return;
   }
   try {
-    const std::string* address = nullptr;
-    if (service->second.addressArg != nullptr) address = &stringArg(request.args, service->second.addressArg);
+    // Only a granted operation has a handler, so the grant is there.
+    const Scope& scope = permissions_.grants().find(request.op)->second;
+    const std::string* address = scope.scoped() ? &stringArg(request.args, scope.addressArg) : nullptr;
     if (auto refusal = permissions_.check(window, request.op, address)) {
       responder->fail(*refusal);
       return;
     }
-    service->second.run(request.args, *responder);
+    handler->second(request.args, responder);
   } catch (const std::exception& e) {
     responder->fail(request.op + ": " + e.what());
   }

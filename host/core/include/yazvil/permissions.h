@@ -1,7 +1,11 @@
 // The permission set: which host operations a window may call, and for
-// operations that take an address, which addresses.
+// operations that take an address, which addresses. It is not written by
+// hand: the services derive it from what each service group registers
+// (yazvil/services.h), so a grant cannot drift from its handler.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,15 +15,23 @@
 
 namespace yazvil {
 
-struct Grant {
-  std::vector<std::string> operations;
-  bool scoped = false;            // the request's address must match `scope`
-  std::vector<UrlPattern> scope;
+// What a granted operation may be called with: anything, or an address in
+// the argument `addressArg` that parses and matches one of `patterns` (no
+// pattern: no address at all).
+struct Scope {
+  const char* addressArg = nullptr;
+  std::vector<UrlPattern> patterns;
+
+  static Scope none() { return {}; }
+  static Scope addresses(const char* addressArg, std::vector<UrlPattern> patterns) {
+    return {addressArg, std::move(patterns)};
+  }
+  bool scoped() const { return addressArg != nullptr; }
 };
 
 class PermissionSet {
  public:
-  PermissionSet(std::string window, std::vector<Grant> grants);
+  PermissionSet(std::string window, std::map<std::string, Scope, std::less<>> grants);
 
   // nullopt when the request may run, else the refusal message. A scoped
   // operation is refused unless `address` parses and matches one pattern.
@@ -29,15 +41,12 @@ class PermissionSet {
   // The address to hand on when check() passed it (nullopt if unparsable).
   static std::optional<std::string> normalized(const std::string& address);
 
+  const std::string& window() const { return window_; }
+  const std::map<std::string, Scope, std::less<>>& grants() const { return grants_; }
+
  private:
-  const Grant* grantFor(std::string_view operation) const;
-
   std::string window_;
-  std::vector<Grant> grants_;
+  std::map<std::string, Scope, std::less<>> grants_;
 };
-
-// The fixed set of the window "main". An empty feedback host grants the
-// HTTP service no address at all.
-PermissionSet mainWindowPermissions(std::string_view feedbackHost);
 
 }  // namespace yazvil

@@ -1,50 +1,58 @@
-// The host services offered through the bridge, behind the permission set.
+// The host services offered through the bridge. Each service group
+// registers its operations in one place, each with the grant it needs and
+// its handler; the window's permission set is derived from those grants, so
+// the two cannot drift apart. Every request is checked against that set
+// before its handler runs.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "yazvil/permissions.h"
 #include "yazvil/responder.h"
 
 namespace yazvil {
 
-// What the services need from the operating system and the window.
-class HostPlatform {
- public:
-  virtual ~HostPlatform() = default;
-  // Hands the address to the default handler; an error message on failure.
-  virtual std::optional<std::string> openUri(const std::string& uri) = 0;
-  virtual bool isPortable() = 0;
-  // Both end the process once the current request returns, so no outcome is
-  // sent; a relaunch that cannot start the new process returns its error.
-  virtual std::optional<std::string> relaunch() = 0;
-  virtual void exit(int code) = 0;
+// Runs on the main thread and answers through the responder, now or later
+// (work that waits goes to a worker: yazvil/workers.h). An exception it
+// throws fails the request with its message.
+using Handler = std::function<void(const nlohmann::json& args, const std::shared_ptr<Responder>& responder)>;
+
+struct Operation {
+  std::string name;  // as the page calls it
+  Scope scope;       // the grant: what the operation may be called with
+  Handler run;       // empty: granted, but this build offers no handler yet
+};
+
+struct ServiceGroup {
+  std::vector<Operation> operations;
+  // Scripts the service brings into every document, after the bridge.
+  std::vector<std::string_view> pageScripts;
 };
 
 class Services {
  public:
-  Services(PermissionSet permissions, HostPlatform& platform);
+  // Throws std::invalid_argument when an operation is registered twice.
+  Services(std::string window, std::vector<ServiceGroup> groups);
 
   // One bridge request from `window`, whose top document is at `documentUrl`.
   void handle(std::string_view window, std::string_view documentUrl, std::string_view requestText,
               const std::shared_ptr<Responder>& responder);
 
- private:
-  struct Service {
-    const char* addressArg;  // argument checked against the scope, or nullptr
-    std::function<void(const nlohmann::json& args, Responder& responder)> run;
-  };
+  const PermissionSet& permissions() const { return permissions_; }
+  // True for an operation that has a handler.
+  bool offers(std::string_view operation) const { return handlers_.contains(operation); }
+  const std::vector<std::string_view>& pageScripts() const { return pageScripts_; }
 
+ private:
   PermissionSet permissions_;
-  HostPlatform& platform_;
-  std::map<std::string, Service, std::less<>> services_;
+  std::map<std::string, Handler, std::less<>> handlers_;
+  std::vector<std::string_view> pageScripts_;
 };
 
 }  // namespace yazvil

@@ -1,6 +1,6 @@
+// Addresses, the scope patterns matched against them, and the private origin.
 #include <gtest/gtest.h>
 
-#include "yazvil/permissions.h"
 #include "yazvil/url.h"
 
 using yazvil::UrlPattern;
@@ -72,29 +72,6 @@ TEST(UrlPattern, MatchesTheParsedAddressNotItsText) {
 TEST(UrlPattern, RejectsPatternsItCannotRead) {
   EXPECT_THROW(UrlPattern("*"), std::invalid_argument);
   EXPECT_THROW(UrlPattern("https:///path"), std::invalid_argument);
-}
-
-TEST(PermissionSet, MainWindowGrants) {
-  const auto set = yazvil::mainWindowPermissions("feedback.example");
-  const std::string web = "https://example.org/", feedback = "https://feedback.example/api/app-feedback";
-  for (const char* op : {"getVersion", "is_portable", "relaunch", "exit", "check", "downloadAndInstall", "close"}) {
-    EXPECT_EQ(set.check("main", op, nullptr), std::nullopt) << op;
-  }
-  EXPECT_EQ(set.check("main", "openUrl", &web), std::nullopt);
-  EXPECT_EQ(set.check("main", "fetch", &feedback), std::nullopt);
-  // Refusals name the operation or the address.
-  const std::string plain = "http://feedback.example/api", other = "https://other.example/api";
-  EXPECT_NE(set.check("main", "fetch", &plain)->find(plain), std::string::npos);
-  EXPECT_NE(set.check("main", "fetch", &other)->find(other), std::string::npos);
-  EXPECT_NE(set.check("main", "openUrl", nullptr)->find("needs an address"), std::string::npos);
-  EXPECT_NE(set.check("main", "spawnShell", nullptr)->find("spawnShell"), std::string::npos);
-  EXPECT_TRUE(set.check("settings", "getVersion", nullptr).has_value());
-}
-
-TEST(PermissionSet, WithoutAFeedbackHostTheHttpServiceReachesNothing) {
-  const auto set = yazvil::mainWindowPermissions("");
-  const std::string url = "https://example.org/";
-  EXPECT_TRUE(set.check("main", "fetch", &url).has_value());
 }
 
 TEST(PrivateOrigin, OnlyTheApplicationsOwnOrigin) {

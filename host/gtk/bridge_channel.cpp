@@ -1,0 +1,112 @@
+// Requests from the page to the services and their answers back, over
+// WebKit's script message handlers.
+#include "bridge_channel.h"
+
+#include <cstdio>
+#include <string_view>
+
+#include "gobject_ptr.h"
+#include "yazvil/page_scripts.h"
+
+namespace yazvil::gtk {
+namespace {
+
+// The message handlers that the page scripts post to.
+constexpr const char* kRequestHandler = "yvHost";
+constexpr const char* kConsoleHandler = "yvLog";
+constexpr std::size_t kMaxConsoleLine = 8192;
+
+std::string quotedForScript(const std::string& text) {
+  return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// Answers one bridge request through the script message's reply; events go
+// to the document that sent the request, and only while it is still shown.
+class ScriptReplyResponder final : public Responder {
+ public:
+  ScriptReplyResponder(WebKitScriptMessageReply* reply, JSCValue* value, WebKitWebView* view,
+                       std::shared_ptr<const unsigned> generation)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))),
+        view_(WEBKIT_WEB_VIEW(g_object_ref(view))),
+        generation_(std::move(generation)),
+        sentFrom_(*generation_) {}
+
+ protected:
+  void sendOutcome(const std::string& json) override {
+    g_autoptr(JSCValue) value = jsc_value_new_string(context_.get(), json.c_str());
+    webkit_script_message_reply_return_value(reply_.get(), value);
+  }
+
+  void sendEvent(const std::string& json) override {
+    if (*generation_ != sentFrom_) return;
+    const std::string script = "window.__yvHostEvent && window.__yvHostEvent(" + std::to_string(requestId()) + ", " +
+                               quotedForScript(json) + ")";
+    webkit_web_view_evaluate_javascript(view_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+
+ private:
+  ScriptReplyPtr reply_;
+  GObjectPtr<JSCContext> context_;
+  GObjectPtr<WebKitWebView> view_;
+  std::shared_ptr<const unsigned> generation_;
+  unsigned sentFrom_;
+};
+
+void addScript(WebKitUserContentManager* content, std::string_view source) {
+  const std::string text(source);
+  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
+      text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+}
+
+}  // namespace
+
+BridgeChannel::BridgeChannel(WebKitUserContentManager* content, Services& services, std::string window)
+    : content_(content), services_(services), window_(std::move(window)) {
+  addScript(content, page::kBridge);
+  addScript(content, page::kConsoleRelay);
+  for (const auto script : services_.pageScripts()) addScript(content, script);
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kRequestHandler).c_str(),
+                   G_CALLBACK(&BridgeChannel::onRequest), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kRequestHandler, nullptr);
+  g_signal_connect(content, (std::string("script-message-received::") + kConsoleHandler).c_str(),
+                   G_CALLBACK(&BridgeChannel::onConsole), this);
+  webkit_user_content_manager_register_script_message_handler(content, kConsoleHandler);
+}
+
+BridgeChannel::~BridgeChannel() { g_signal_handlers_disconnect_by_data(content_, this); }
+
+void BridgeChannel::onRequest(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                              gpointer self) {
+  auto* channel = static_cast<BridgeChannel*>(self);
+  if (channel->view_ == nullptr) return;
+  auto responder = std::make_shared<ScriptReplyResponder>(reply, value, channel->view_, channel->generation_);
+  if (!jsc_value_is_string(value)) {
+    responder->fail("a request must be JSON text");
+    return;
+  }
+  g_autofree gchar* text = jsc_value_to_string(value);
+  const gchar* page = webkit_web_view_get_uri(channel->view_);
+  channel->services_.handle(channel->window_, page != nullptr ? page : "", text != nullptr ? text : "", responder);
+}
+
+void BridgeChannel::onConsole(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  g_autofree gchar* text = jsc_value_to_string(value);
+  const auto message = nlohmann::json::parse(text, nullptr, false);
+  if (!message.is_object()) return;
+  // Any document of the window can post here, so nothing is taken on trust.
+  const auto field = [&](const char* name, const char* fallback) {
+    const auto it = message.find(name);
+    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
+  };
+  const std::string level = field("level", "log");
+  std::string line = field("text", "");
+  if (line.size() > kMaxConsoleLine) line = line.substr(0, kMaxConsoleLine) + " [...]";
+  std::fprintf(stderr, "yazvil: console.%s: %s\n", level.c_str(), line.c_str());
+}
+
+}  // namespace yazvil::gtk

@@ -1,0 +1,46 @@
+// The application's own services: its version, the portable test and the
+// process service (relaunch, exit).
+#include "service_groups.h"
+#include "yazvil/app_info.h"
+#include "yazvil/arguments.h"
+
+namespace yazvil {
+
+ServiceGroup versionService() {
+  return {{{"getVersion", Scope::none(),
+            [](const nlohmann::json&, const std::shared_ptr<Responder>& r) { r->succeed(std::string(app::kVersion)); }}},
+          {}};
+}
+
+ServiceGroup portableTest(HostPlatform& platform) {
+  return {{{"is_portable", Scope::none(),
+            [&platform](const nlohmann::json&, const std::shared_ptr<Responder>& r) {
+              r->succeed(platform.isPortable());
+            }}},
+          {}};
+}
+
+ServiceGroup processService(HostPlatform& platform) {
+  return {{{"relaunch", Scope::none(),
+            [&platform](const nlohmann::json&, const std::shared_ptr<Responder>& r) {
+              if (auto error = platform.relaunch()) r->fail("cannot relaunch: " + *error);
+            }},
+           {"exit", Scope::none(),
+            [&platform](const nlohmann::json& args, const std::shared_ptr<Responder>&) {
+              platform.exit(intArg(args, "code", 0));
+            }}},
+          {}};
+}
+
+std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
+  std::vector<ServiceGroup> groups;
+  groups.push_back(versionService());
+  groups.push_back(openUrlService(context.platform));
+  groups.push_back(portableTest(context.platform));
+  groups.push_back(processService(context.platform));
+  groups.push_back(httpService(context.feedbackHost));
+  groups.push_back(updateService());
+  return groups;
+}
+
+}  // namespace yazvil

@@ -1,0 +1,26 @@
+// The open-URL service: hands an address to the system's default handler,
+// and brings the script that sends links meant for a new window there.
+#include "service_groups.h"
+#include "yazvil/arguments.h"
+#include "yazvil/page_scripts.h"
+
+namespace yazvil {
+
+ServiceGroup openUrlService(HostPlatform& platform) {
+  auto scope = Scope::addresses(
+      "url", {UrlPattern("mailto:*"), UrlPattern("tel:*"), UrlPattern("http://*"), UrlPattern("https://*")});
+  return {{{"openUrl", std::move(scope),
+            [&platform](const nlohmann::json& args, const std::shared_ptr<Responder>& r) {
+              // Hand on the address as parsed and checked, not the raw text.
+              const auto uri = PermissionSet::normalized(stringArg(args, "url"));
+              if (!uri) throw ArgumentError("unreadable address");
+              if (auto error = platform.openUri(*uri)) {
+                r->fail("cannot open " + *uri + ": " + *error);
+              } else {
+                r->succeed(nullptr);
+              }
+            }}},
+          {page::kLinkInterception}};
+}
+
+}  // namespace yazvil

@@ -1,0 +1,209 @@
+// The services of the window `main`: each group's operations with their
+// grants, the permission set derived from them, and requests as the bridge
+// hands them over, from the page's own origin or another.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include "fakes.h"
+#include "service_groups.h"
+#include "yazvil/page_scripts.h"
+#include "yazvil/services.h"
+
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kOwnPage = "yazvil://app/";
+
+// The main window's services over a fake platform.
+struct MainWindow {
+  FakePlatform platform;
+  QueueMainLoop loop;
+  yazvil::WorkerPool workers{1};
+  yazvil::Background background{loop, workers};
+  yazvil::Services services;
+  explicit MainWindow(std::string feedbackHost)
+      : services("main", yazvil::mainWindowServices({platform, background, std::move(feedbackHost)})) {}
+};
+
+yazvil::PermissionSet mainWindowPermissions(std::string feedbackHost) {
+  return MainWindow(std::move(feedbackHost)).services.permissions();
+}
+
+struct ServicesTest : ::testing::Test {
+  MainWindow host{""};
+  FakePlatform& platform = host.platform;
+  yazvil::Services& services = host.services;
+
+  json call(const std::string& request, const char* page = kOwnPage, const char* window = "main") {
+    auto responder = std::make_shared<RecordingResponder>();
+    services.handle(window, page, request, responder);
+    EXPECT_LE(responder->outcomes.size(), 1u);
+    return responder->outcomes.empty() ? json() : responder->outcomes.front();
+  }
+};
+
+}  // namespace
+
+TEST(PermissionSet, MainWindowGrants) {
+  const auto set = mainWindowPermissions("feedback.example");
+  const std::string web = "https://example.org/", feedback = "https://feedback.example/api/app-feedback";
+  for (const char* op : {"getVersion", "is_portable", "relaunch", "exit", "check", "downloadAndInstall", "close"}) {
+    EXPECT_EQ(set.check("main", op, nullptr), std::nullopt) << op;
+  }
+  EXPECT_EQ(set.check("main", "openUrl", &web), std::nullopt);
+  EXPECT_EQ(set.check("main", "fetch", &feedback), std::nullopt);
+  // Refusals name the operation or the address.
+  const std::string plain = "http://feedback.example/api", other = "https://other.example/api";
+  EXPECT_NE(set.check("main", "fetch", &plain)->find(plain), std::string::npos);
+  EXPECT_NE(set.check("main", "fetch", &other)->find(other), std::string::npos);
+  EXPECT_NE(set.check("main", "openUrl", nullptr)->find("needs an address"), std::string::npos);
+  EXPECT_NE(set.check("main", "spawnShell", nullptr)->find("spawnShell"), std::string::npos);
+  EXPECT_TRUE(set.check("settings", "getVersion", nullptr).has_value());
+}
+
+TEST(PermissionSet, WithoutAFeedbackHostTheHttpServiceReachesNothing) {
+  const auto set = mainWindowPermissions("");
+  const std::string url = "https://example.org/";
+  EXPECT_TRUE(set.check("main", "fetch", &url).has_value());
+}
+
+TEST_F(ServicesTest, GetVersionAnswers110) {
+  EXPECT_EQ(call(R"({"op":"getVersion"})"), (json{{"ok", true}, {"value", "1.1.0"}}));
+}
+
+TEST_F(ServicesTest, IsPortableReportsThePlatformAnswer) {
+  EXPECT_EQ(call(R"({"op":"is_portable"})")["value"], true);
+  platform.portable = false;
+  EXPECT_EQ(call(R"({"op":"is_portable"})")["value"], false);
+}
+
+TEST_F(ServicesTest, OpenUrlHandsThePermittedAddressOn) {
+  const auto outcome = call(R"({"op":"openUrl","args":{"url":"HTTPS://Example.org/a?b=1#c"}})");
+  EXPECT_EQ(outcome, (json{{"ok", true}, {"value", nullptr}}));
+  ASSERT_EQ(platform.opened.size(), 1u);
+  EXPECT_EQ(platform.opened[0], "https://Example.org/a?b=1#c");  // scheme normalised by the parser
+  call(R"({"op":"openUrl","args":{"url":"mailto:someone@example.org"}})");
+  EXPECT_EQ(platform.opened.back(), "mailto:someone@example.org");
+}
+
+TEST_F(ServicesTest, OpenUrlFailureOfTheHandlerIsReported) {
+  platform.openError = "no handler";
+  const auto outcome = call(R"({"op":"openUrl","args":{"url":"https://example.org/"}})");
+  EXPECT_EQ(outcome["ok"], false);
+  EXPECT_NE(outcome["error"].get<std::string>().find("no handler"), std::string::npos);
+}
+
+TEST_F(ServicesTest, RefusedAddressesFailNamingTheAddressAndRunNothing) {
+  for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "not an address",
+                          "yazvil://app/index.html", "https://exa mple.org/"}) {
+    const auto outcome = call(json{{"op", "openUrl"}, {"args", {{"url", url}}}}.dump());
+    EXPECT_EQ(outcome["ok"], false) << url;
+    EXPECT_NE(outcome["error"].get<std::string>().find(url), std::string::npos) << outcome;
+  }
+  EXPECT_TRUE(platform.opened.empty());
+}
+
+TEST_F(ServicesTest, BadRequestsFailCleanly) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"op":"launchMissiles"})", "unknown operation launchMissiles"},
+      {R"({"op":"openUrl"})", "missing text argument url"},
+      {R"({"op":"openUrl","args":{"url":42}})", "missing text argument url"},
+      {R"({"op":"exit","args":{"code":"1"}})", "not an integer"},
+      {R"({"op":"exit","args":{"code":1e12}})", "not an integer"},
+      {R"({"op":"exit","args":{"code":99999999999}})", "out of range"},
+      {R"({"op":"fetch","args":{"url":"https://example.org/"}})", "unknown operation"},
+      {"{nope", "not valid JSON"},
+  };
+  for (const auto& [request, message] : cases) {
+    const auto outcome = call(request);
+    ASSERT_EQ(outcome["ok"], false) << request;
+    EXPECT_NE(outcome["error"].get<std::string>().find(message), std::string::npos) << outcome;
+  }
+  EXPECT_TRUE(platform.exits.empty());
+}
+
+TEST_F(ServicesTest, ProcessServiceRelaunchesAndExitsWithTheCode) {
+  EXPECT_TRUE(call(R"({"op":"relaunch"})").is_null());  // the process ends: no outcome
+  EXPECT_EQ(platform.relaunches, 1);
+  call(R"({"op":"exit"})");
+  call(R"({"op":"exit","args":{"code":3}})");
+  EXPECT_EQ(platform.exits, (std::vector<int>{0, 3}));
+  platform.relaunchError = "no such file";
+  const auto outcome = call(R"({"op":"relaunch"})");
+  EXPECT_EQ(outcome["ok"], false);
+  EXPECT_NE(outcome["error"].get<std::string>().find("no such file"), std::string::npos);
+}
+
+TEST_F(ServicesTest, OtherOriginsAndWindowsGetNothing) {
+  for (const char* page : {"http://127.0.0.1:8000/", "https://example.org/", "yazvil://evil/", "about:blank", ""}) {
+    const auto outcome = call(R"({"op":"openUrl","args":{"url":"https://example.org/"}})", page);
+    EXPECT_EQ(outcome["ok"], false) << page;
+    EXPECT_EQ(call(R"({"op":"exit"})", page)["ok"], false) << page;
+  }
+  EXPECT_EQ(call(R"({"op":"getVersion"})", kOwnPage, "second")["ok"], false);
+  EXPECT_TRUE(platform.opened.empty());
+  EXPECT_TRUE(platform.exits.empty());
+}
+
+// The permission set is the grants of the registered operations, nothing
+// more; an operation answers only where its group gave it a handler.
+TEST(MainWindowServices, GrantsAndHandlersAgree) {
+  MainWindow host("feedback.example");
+  const auto& set = host.services.permissions();
+  EXPECT_EQ(set.window(), "main");
+  std::set<std::string> granted, offered;
+  for (const auto& [operation, scope] : set.grants()) {
+    granted.insert(operation);
+    if (host.services.offers(operation)) offered.insert(operation);
+  }
+  const std::set<std::string> handled{"getVersion", "openUrl", "is_portable", "relaunch", "exit"};
+  // Granted now, so the set stays fixed; their handlers come with the HTTP
+  // and update clients.
+  const std::set<std::string> toCome{"fetch", "check", "download", "install", "downloadAndInstall", "close"};
+  EXPECT_EQ(offered, handled);
+  std::set<std::string> all = handled;
+  all.insert(toCome.begin(), toCome.end());
+  EXPECT_EQ(granted, all);
+  // The scoped operations read their address from the argument their
+  // handler reads.
+  EXPECT_STREQ(set.grants().at("openUrl").addressArg, "url");
+  EXPECT_STREQ(set.grants().at("fetch").addressArg, "url");
+}
+
+TEST(MainWindowServices, BringTheLinkInterceptionScriptOnce) {
+  MainWindow host("");
+  EXPECT_EQ(host.services.pageScripts(), std::vector<std::string_view>{yazvil::page::kLinkInterception});
+}
+
+TEST(Services, AnOperationRegisteredTwiceIsRefused) {
+  const auto group = [] { return yazvil::ServiceGroup{{{"getVersion", yazvil::Scope::none(), nullptr}}, {}}; };
+  EXPECT_THROW(yazvil::Services("main", {yazvil::versionService(), group()}), std::invalid_argument);
+}
+
+// A service whose work runs on a worker answers the page on the main loop,
+// with its events first.
+TEST(Services, WorkOnAWorkerAnswersThroughTheBridge) {
+  QueueMainLoop loop;
+  yazvil::WorkerPool workers(2);
+  yazvil::Background background(loop, workers);
+  yazvil::ServiceGroup slow{{{"slow", yazvil::Scope::none(),
+                              [&background](const json& args, const std::shared_ptr<yazvil::Responder>& r) {
+                                background.run(r, [n = args.at("n").get<int>()](yazvil::WorkerReply& reply) {
+                                  for (int i = 0; i < n; ++i) reply.event({{"event", "Progress"}, {"i", i}});
+                                  reply.succeed(n);
+                                });
+                              }}},
+                            {}};
+  yazvil::Services services("main", {std::move(slow)});
+  auto responder = std::make_shared<RecordingResponder>();
+  services.handle("main", kOwnPage, R"({"id": 4, "op": "slow", "args": {"n": 3}})", responder);
+  EXPECT_TRUE(responder->outcomes.empty());  // answered later, not inside handle()
+  ASSERT_TRUE(loop.runUntil([&] { return responder.use_count() == 1; }));
+  EXPECT_EQ(responder->requestId(), 4);
+  EXPECT_EQ(responder->outcomes, (std::vector<json>{{{"ok", true}, {"value", 3}}}));
+  ASSERT_EQ(responder->events.size(), 3u);
+  EXPECT_EQ(responder->events[2], (json{{"event", "Progress"}, {"i", 2}}));
+}
