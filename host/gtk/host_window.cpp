@@ -6,13 +6,12 @@
 #include <libsoup/soup.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
+#include "service_groups.h"
 #include "window_icon.h"
 #include "yazvil/app_info.h"
 #include "yazvil/assets.h"
-#include "service_groups.h"
 #include "yazvil/url.h"
 
 namespace yazvil::gtk {
