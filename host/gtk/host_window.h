@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,10 +22,6 @@
 #include "yazvil/workers.h"
 
 namespace yazvil::gtk {
-
-struct StartupError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
 
 struct HostOptions {
   std::filesystem::path profile;

@@ -1,3 +1,4 @@
+// The window icon rendered at build time (yazvil-icons writes its definition).
 #pragma once
 
 namespace yazvil {

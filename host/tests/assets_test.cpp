@@ -1,3 +1,4 @@
+// The bundle table: media types, the index fallback, corrupt entries, and the generated table against ui/.
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// Serving the bundle: media types by extension and Brotli decompression on demand.
 #include "yazvil/assets.h"
 
 #include <brotli/decode.h>

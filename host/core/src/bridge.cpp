@@ -1,3 +1,4 @@
+// Decoding requests and encoding outcomes of the bridge, with bounds on size and nesting.
 #include "yazvil/bridge.h"
 
 namespace yazvil {

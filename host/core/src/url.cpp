@@ -1,3 +1,4 @@
+// Addresses parsed with libcurl, and the scope patterns matched against the parsed parts.
 #include "yazvil/url.h"
 
 #include <curl/curl.h>

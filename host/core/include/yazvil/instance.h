@@ -1,7 +1,8 @@
 // One running copy per profile. Two copies on one profile would each write
 // their whole in-memory document and the last writer would win, so a second
 // start hands over to the running copy instead: a lock file and a local
-// socket in the profile folder, with no desktop session bus needed.
+// socket in the profile folder, with no desktop session bus needed. The
+// POSIX form is instance-posix.cpp.
 #pragma once
 
 #include <chrono>
