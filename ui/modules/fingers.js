@@ -1,6 +1,7 @@
 // The finger guide: two stylised hands under the keyboard, with the finger
 // for the next key lit. The drawing is built once and never mirrored; only
 // the lit state changes. The geometry is exported for the unit tests.
+import { deepFreeze } from './freeze.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
@@ -12,23 +13,23 @@ const BASE_Y = 68.5; // centre of every finger's lower end: bottom edge at 79, p
 const TIP_R = 3.2;
 
 /** Finger identifier, centre line x, top edge y, tint zone of the tip dot. */
-export const FINGERS = Object.freeze([
+export const FINGERS = deepFreeze([
   ['l5', 97, 34, 5], ['l4', 124, 16, 4], ['l3', 151, 10, 3], ['l2', 178, 20, 2],
   ['r2', 382, 20, 2], ['r3', 409, 10, 3], ['r4', 436, 16, 4], ['r5', 463, 34, 5],
-].map(([id, x, top, zone]) => Object.freeze({ id, x, top, zone })));
+].map(([id, x, top, zone]) => ({ id, x, top, zone })));
 
 /** Thumb capsules: element id, centre points, both carrying the identifier `thumb`. */
-export const THUMBS = Object.freeze([
-  Object.freeze({ elId: 'f-thumb-l', from: [199, 93], to: [235, 107] }),
-  Object.freeze({ elId: 'f-thumb-r', from: [361, 93], to: [325, 107] }),
+export const THUMBS = deepFreeze([
+  { elId: 'f-thumb-l', from: [199, 93], to: [235, 107] },
+  { elId: 'f-thumb-r', from: [361, 93], to: [325, 107] },
 ]);
 
-export const PALMS = Object.freeze([
+export const PALMS = deepFreeze([
   'M98.5 82L176.5 82Q188.5 82 188.5 94L188.5 102Q188.5 126 164.5 126L110.5 126Q86.5 126 86.5 102L86.5 94Q86.5 82 98.5 82Z',
   'M461.5 82L383.5 82Q371.5 82 371.5 94L371.5 102Q371.5 126 395.5 126L449.5 126Q473.5 126 473.5 102L473.5 94Q473.5 82 461.5 82Z',
 ]);
 
-export const CREASES = Object.freeze(['M100 93Q138 102 184 93', 'M460 93Q422 102 376 93']);
+export const CREASES = deepFreeze(['M100 93Q138 102 184 93', 'M460 93Q422 102 376 93']);
 
 const r1 = (v) => String(Math.round(v * 10) / 10);
 

@@ -3,6 +3,7 @@
 // at build time; the current language is whatever the root element's lang
 // attribute says at the moment of the lookup, so a language switch needs no
 // bookkeeping here.
+import { deepFreeze } from './freeze.js';
 
 // Uyghur, the default
 const UG = {
@@ -647,9 +648,7 @@ const EN = {
   'brand.urlLabel': 'Website:',
   'brand.url': 'https://inkvale.example',
 };
-const freeze = (map) => Object.freeze(map);
-
-export const STRINGS = Object.freeze({ ug: freeze(UG), ar: freeze(AR), tr: freeze(TR), en: freeze(EN) });
+export const STRINGS = deepFreeze({ ug: UG, ar: AR, tr: TR, en: EN });
 
 const has = (map, key) => Object.prototype.hasOwnProperty.call(map, key);
 

@@ -3,9 +3,10 @@
 // shares, glyph parts, Latin hints and the heat colouring. The keyboard
 // module turns this model into elements.
 import { LAYOUTS, latinLabel } from './layouts.js';
+import { deepFreeze } from './freeze.js';
 
 /** Edge keys per character row (full board only): [code, label, marker, width share]. */
-export const EDGE_KEYS = Object.freeze([
+export const EDGE_KEYS = deepFreeze([
   { left: ['Escape', 'Esc', 'k-esc', 1.1], right: ['Backspace', '⌫', 'k-bksp', 2] },
   { left: ['Tab', 'Tab ⇥', 'k-tab', 1.6], right: null },
   { left: ['CapsLock', 'Caps', 'k-caps', 1.9], right: ['Enter', '⏎', 'k-enter', 2.3] },
@@ -13,7 +14,7 @@ export const EDGE_KEYS = Object.freeze([
 ]);
 
 /** The bottom row of the full board, left to right; `Space` is a typing key. */
-export const MOD_KEYS = Object.freeze([
+export const MOD_KEYS = deepFreeze([
   ['ControlLeft', 'Ctrl', 'k-ctrl', 1.5],
   ['AltLeft', 'Alt', 'k-alt', 1.5],
   ['Space', '', 'space', 9],

@@ -1,7 +1,8 @@
 // Language pack, layouts: the four keyboard layouts, the key
 // index, Latin key labels and the language guess. Pure data and pure
-// functions; imports nothing, touches no DOM, keeps no state. Every table is
-// built once at load and frozen.
+// functions; touches no DOM, keeps no state. Every table is built once at
+// load and frozen.
+import { deepFreeze } from './freeze.js';
 
 /** The practice languages: own name and writing direction. */
 export const META = deepFreeze({
@@ -269,12 +270,4 @@ export function detectLang(text) {
   if (ARABIC_BLOCK.test(s)) return 'ar';
   if (TURKISH_ONLY.test(s)) return 'tr';
   return 'en';
-}
-
-function deepFreeze(o) {
-  if (o && typeof o === 'object' && !Object.isFrozen(o)) {
-    Object.freeze(o);
-    for (const v of Object.values(o)) deepFreeze(v);
-  }
-  return o;
 }

@@ -3,6 +3,7 @@
 // audio files. The scheduling functions take the context and destination as
 // arguments, so the same voices can be rendered offline as well as live.
 import { store } from './app.js';
+import { deepFreeze } from './freeze.js';
 
 const PEAK_CAP = 0.5; // several voices at once must not clip
 const FLOOR = 0.0001; // exponential ramps cannot reach 0
@@ -14,50 +15,49 @@ const PREVIEW_AT = [0, 0.13, 0.26];
 // A voice: a noise burst (`noise: true`, optional biquad `filter`) or a tone
 // (`wave`, `freq`, optional glide target `to`), with its envelope (`peak`,
 // `attack`, `decay`) and its offset `at` from the start of the sound.
-const V = Object.freeze;
-export const HITS = V({
-  mech: V([
-    V({ noise: true, peak: 0.45, attack: 0.0005, decay: 0.0025, at: 0 }),
-    V({ wave: 'square', freq: 230, to: 150, peak: 0.32, attack: 0.001, decay: 0.038, at: 0 }),
-  ]),
-  soft: V([
-    V({ wave: 'sine', freq: 430, to: 360, peak: 0.2, attack: 0.004, decay: 0.05, at: 0 }),
-  ]),
-  typewriter: V([
-    V({ noise: true, filter: V({ type: 'bandpass', frequency: 3200, Q: 2.4 }), peak: 0.45, attack: 0.0005, decay: 0.02, at: 0 }),
-    V({ wave: 'square', freq: 1500, peak: 0.16, attack: 0.001, decay: 0.04, at: 0.004 }),
-    V({ wave: 'sine', freq: 95, peak: 0.32, attack: 0.002, decay: 0.05, at: 0.004 }),
-  ]),
-  thock: V([
-    V({ noise: true, filter: V({ type: 'lowpass', frequency: 480, Q: 0.9 }), peak: 0.26, attack: 0.002, decay: 0.018, at: 0 }),
-    V({ wave: 'sine', freq: 92, to: 54, peak: 0.5, attack: 0.003, decay: 0.12, at: 0 }),
-  ]),
-  click: V([
-    V({ noise: true, filter: V({ type: 'highpass', frequency: 3400 }), peak: 0.36, attack: 0.0002, decay: 0.003, at: 0 }),
-    V({ wave: 'square', freq: 2700, peak: 0.13, attack: 0.0003, decay: 0.004, at: 0 }),
-    V({ wave: 'square', freq: 3700, peak: 0.08, attack: 0.0003, decay: 0.003, at: 0.003 }),
-  ]),
+export const HITS = deepFreeze({
+  mech: [
+    { noise: true, peak: 0.45, attack: 0.0005, decay: 0.0025, at: 0 },
+    { wave: 'square', freq: 230, to: 150, peak: 0.32, attack: 0.001, decay: 0.038, at: 0 },
+  ],
+  soft: [
+    { wave: 'sine', freq: 430, to: 360, peak: 0.2, attack: 0.004, decay: 0.05, at: 0 },
+  ],
+  typewriter: [
+    { noise: true, filter: { type: 'bandpass', frequency: 3200, Q: 2.4 }, peak: 0.45, attack: 0.0005, decay: 0.02, at: 0 },
+    { wave: 'square', freq: 1500, peak: 0.16, attack: 0.001, decay: 0.04, at: 0.004 },
+    { wave: 'sine', freq: 95, peak: 0.32, attack: 0.002, decay: 0.05, at: 0.004 },
+  ],
+  thock: [
+    { noise: true, filter: { type: 'lowpass', frequency: 480, Q: 0.9 }, peak: 0.26, attack: 0.002, decay: 0.018, at: 0 },
+    { wave: 'sine', freq: 92, to: 54, peak: 0.5, attack: 0.003, decay: 0.12, at: 0 },
+  ],
+  click: [
+    { noise: true, filter: { type: 'highpass', frequency: 3400 }, peak: 0.36, attack: 0.0002, decay: 0.003, at: 0 },
+    { wave: 'square', freq: 2700, peak: 0.13, attack: 0.0003, decay: 0.004, at: 0 },
+    { wave: 'square', freq: 3700, peak: 0.08, attack: 0.0003, decay: 0.003, at: 0.003 },
+  ],
 });
 
-const ERROR = V([V({ wave: 'square', freq: 110, peak: 0.16, attack: 0.004, decay: 0.08, at: 0 })]);
+const ERROR = deepFreeze([{ wave: 'square', freq: 110, peak: 0.16, attack: 0.004, decay: 0.08, at: 0 }]);
 
 // Rising C major on triangles.
-const SUCCESS = V([
-  V({ wave: 'triangle', freq: 523.25, peak: 0.22, attack: 0.005, decay: 0.22, at: 0 }),
-  V({ wave: 'triangle', freq: 659.25, peak: 0.22, attack: 0.005, decay: 0.22, at: 0.09 }),
-  V({ wave: 'triangle', freq: 783.99, peak: 0.22, attack: 0.005, decay: 0.28, at: 0.18 }),
+const SUCCESS = deepFreeze([
+  { wave: 'triangle', freq: 523.25, peak: 0.22, attack: 0.005, decay: 0.22, at: 0 },
+  { wave: 'triangle', freq: 659.25, peak: 0.22, attack: 0.005, decay: 0.22, at: 0.09 },
+  { wave: 'triangle', freq: 783.99, peak: 0.22, attack: 0.005, decay: 0.28, at: 0.18 },
 ]);
 
 // The typewriter's carriage-return bell, rung over the success motif.
-const BELL = V([
-  V({ wave: 'sine', freq: 1318.51, peak: 0.3, attack: 0.002, decay: 0.5, at: 0.05 }),
-  V({ wave: 'sine', freq: 2637.02, peak: 0.12, attack: 0.002, decay: 0.5, at: 0.05 }),
-  V({ wave: 'sine', freq: 3955.53, peak: 0.05, attack: 0.002, decay: 0.5, at: 0.05 }),
+const BELL = deepFreeze([
+  { wave: 'sine', freq: 1318.51, peak: 0.3, attack: 0.002, decay: 0.5, at: 0.05 },
+  { wave: 'sine', freq: 2637.02, peak: 0.12, attack: 0.002, decay: 0.5, at: 0.05 },
+  { wave: 'sine', freq: 3955.53, peak: 0.05, attack: 0.002, decay: 0.5, at: 0.05 },
 ]);
 
-const FAILURE = V([
-  V({ wave: 'sine', freq: 220, peak: 0.14, attack: 0.005, decay: 0.18, at: 0 }),
-  V({ wave: 'sine', freq: 175, peak: 0.14, attack: 0.005, decay: 0.22, at: 0.16 }),
+const FAILURE = deepFreeze([
+  { wave: 'sine', freq: 220, peak: 0.14, attack: 0.005, decay: 0.18, at: 0 },
+  { wave: 'sine', freq: 175, peak: 0.14, attack: 0.005, decay: 0.22, at: 0.16 },
 ]);
 
 /* ---------- scheduling, independent of the live context ---------- */

@@ -1,9 +1,11 @@
 // Language pack, texts: the practice corpus (a word list and
 // a sentence list per language) and the generators that make practice texts
-// from it. Pure data and pure functions; imports nothing, touches no DOM,
-// keeps no state between calls. Every generator takes an optional random
-// source as its last argument (a function giving a number in [0, 1)),
-// Math.random by default.
+// from it. Pure data and pure functions; imports only other pure tables,
+// touches no DOM, keeps no state between calls. Every generator takes an
+// optional random source as its last argument (a function giving a number in
+// [0, 1)), Math.random by default.
+import { deepFreeze } from './freeze.js';
+import { HAMZA, UG_VOWELS } from './letters.js';
 
 // Word lists, in corpus order (the lesson drills keep typeable words in this
 // order).
@@ -301,8 +303,6 @@ export function wordStream(lang, count = 60, random = Math.random) {
   return out.join(' ');
 }
 
-// Uyghur vowels: a drill group that starts with one is led by the hamza carrier.
-const UG_VOWELS = new Set(['\u0627', '\u06D5', '\u06D0', '\u0649', '\u0648', '\u06C7', '\u06C6', '\u06C8']);
 const MAX_GROUPS = 15;
 
 /**
@@ -324,7 +324,8 @@ export function weakText(lang, chars, len = 120, random = Math.random) {
     for (let j = 0; j < letters.length; j++) {
       if (groups.length >= MAX_GROUPS) break;
       let g = i === j ? a + a : a + letters[j] + a;
-      if (lang === 'ug' && UG_VOWELS.has(g[0])) g = `\u0626${g}`;
+      // A Uyghur group that starts with a vowel is led by the hamza carrier.
+      if (lang === 'ug' && UG_VOWELS.has(g[0])) g = HAMZA + g;
       groups.push(g);
     }
   });
@@ -347,12 +348,4 @@ export function weakText(lang, chars, len = 120, random = Math.random) {
     parts.push(part);
   }
   return parts.join(' ').slice(0, len + 20).trim();
-}
-
-function deepFreeze(o) {
-  if (o && typeof o === 'object' && !Object.isFrozen(o)) {
-    Object.freeze(o);
-    for (const v of Object.values(o)) deepFreeze(v);
-  }
-  return o;
 }

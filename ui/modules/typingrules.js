@@ -1,25 +1,7 @@
 // The rules of a practice run that need no DOM: which characters a key press
 // may stand for, how far a candidate advances the text, the cell grouping,
 // the statistics and their rounding. The engine (typing.js) applies them.
-
-const LAM = '\u0644'; // ARABIC LETTER LAM
-const ALEFS = new Set([
-  '\u0627', // ARABIC LETTER ALEF
-  '\u0623', // ARABIC LETTER ALEF WITH HAMZA ABOVE
-  '\u0625', // ARABIC LETTER ALEF WITH HAMZA BELOW
-  '\u0622', // ARABIC LETTER ALEF WITH MADDA ABOVE
-]);
-export const HAMZA = '\u0626'; // ARABIC LETTER YEH WITH HAMZA ABOVE
-export const UG_VOWELS = new Set([
-  '\u0627', // ARABIC LETTER ALEF
-  '\u06D5', // ARABIC LETTER AE
-  '\u06D0', // ARABIC LETTER E
-  '\u0649', // ARABIC LETTER ALEF MAKSURA
-  '\u0648', // ARABIC LETTER WAW
-  '\u06C7', // ARABIC LETTER U
-  '\u06C6', // ARABIC LETTER OE
-  '\u06C8', // ARABIC LETTER YU
-]);
+import { LAM, ALEFS, HAMZA, UG_VOWELS } from './letters.js';
 
 /** Lam followed by an alef shares one cell: they form one ligature. */
 export function isLamAlef(chars, k) {

@@ -2,6 +2,7 @@
 // rules of recording a finished run. Pure functions, no storage and no DOM,
 // so the core (app.js) stays a thin layer of I/O around them.
 import { LANGS } from './layouts.js';
+import { deepFreeze } from './freeze.js';
 
 export const STORAGE_KEY = 'yv-data';
 export const HISTORY_CAP = 500;
@@ -9,7 +10,7 @@ export const DAYS_CAP = 400;
 
 const perLang = (make) => Object.fromEntries(LANGS.map((l) => [l, make()]));
 
-export const DEFAULTS = Object.freeze({
+export const DEFAULTS = deepFreeze({
   settings: {
     lang: 'ug',
     theme: 'atlas',
