@@ -4,7 +4,7 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
   META, LANGS, CODES, FINGER, TABLES, LAYOUTS, KEY_INDEX, LATIN_PUNCT,
-  keyFor, latinLabel, detectLang,
+  keyFor, latinLabel, detectLang, checkTable,
 } from '../../ui/modules/layouts.js';
 
 const ALL_CODES = CODES.flat();
@@ -155,6 +155,18 @@ test('TABLES: every language has all 47 keys, entries of 0 to 2 characters', () 
       }
     }
   }
+});
+
+test('a table with a key missing, unknown or without a pair is refused, not shifted', () => {
+  const good = TABLES.en;
+  const without = (code) => Object.fromEntries(Object.entries(good).filter(([c]) => c !== code));
+  const cases = [
+    ['a key missing', without('Quote'), /missing keys \[Quote\]/],
+    ['an unknown key', { ...good, KeyQQ: ['q', 'Q'] }, /unknown keys \[KeyQQ\]/],
+    ['a single entry', { ...good, KeyA: ['a'] }, /bad pairs \[KeyA\]/],
+  ];
+  for (const [name, table, message] of cases) assert.throws(() => checkTable('en', table), message, name);
+  for (const lang of LANGS) assert.doesNotThrow(() => checkTable(lang, TABLES[lang]), lang);
 });
 
 test('TABLES: Latin letter keys give lower case and its capital; digits on every layout', () => {
