@@ -34,6 +34,11 @@ test('broken stored documents never stop the load and fall back per member', () 
     }],
     ['errorMap language null', '{"errorMap":{"ar":null}}', (d) => assert.deepEqual(d.errorMap.ar, {})],
     ['streak a text', '{"streak":"7"}', (d) => assert.deepEqual(d.streak, DEFAULTS.streak)],
+    ['lists that are not lists', '{"history":5,"customTexts":"x","achievements":{"a":1},"streak":{"current":2}}', (d) => {
+      assert.deepEqual([d.history, d.customTexts, d.achievements], [[], [], []]);
+      assert.equal(d.streak.current, 2);
+    }],
+    ['a list member null', '{"history":null}', (d) => assert.deepEqual(d.history, [])],
   ];
   for (const [name, text, check] of cases) {
     const doc = loadDocument(text);

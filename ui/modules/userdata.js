@@ -43,10 +43,12 @@ export function freshDefaults() {
 /**
  * Stored values win at every depth; members only the defaults have keep their
  * default; members only the stored document has survive. Lists are taken
- * whole. Where the defaults hold an object and the stored value is not one,
- * the default stays: a stored null or text there would break every reader.
+ * whole. Where the defaults hold an object or a list and the stored value is
+ * not of the same kind, the default stays: a stored null, text or number
+ * there would break every reader.
  */
 export function deepMerge(base, extra) {
+  if (Array.isArray(base)) return Array.isArray(extra) ? extra : base;
   if (!isPlainObject(extra)) {
     return isPlainObject(base) ? base : extra;
   }
