@@ -2,7 +2,7 @@
 // the next key lit, presses dented, wrong keys stained and the Shift layer
 // flipped while Shift is held; and the passive heat board of the progress
 // screen. What each cap shows comes from keycaps.js.
-import { bus } from './app.js';
+import { bus } from './bus.js';
 import { keyFor } from './layouts.js';
 import { boardModel, otherShift, hasLetter, heatLook } from './keycaps.js';
 

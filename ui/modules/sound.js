@@ -2,7 +2,7 @@
 // oscillators, one shared burst of noise, filters and short envelopes; no
 // audio files. The scheduling functions take the context and destination as
 // arguments, so the same voices can be rendered offline as well as live.
-import { store } from './app.js';
+import { store } from './store.js';
 import { deepFreeze } from './freeze.js';
 
 const PEAK_CAP = 0.5; // several voices at once must not clip

@@ -1,8 +1,12 @@
 // Timed tests: the small menu by the Test button and the start of a one-,
 // three- or five-minute run on an endless stream of words. The engine runs
-// the countdown, the finish and the result; this module only starts it.
-import { bus, uiLang } from './app.js';
-import { startPractice } from './typing.js';
+// the countdown, the finish and the result; this module starts the run and
+// is its practice source: "Time's up!", and a fresh text of the same length
+// next.
+import { bus } from './bus.js';
+import { uiLang } from './store.js';
+import { LEVEL, registerLayer } from './shell.js';
+import { startPractice, registerSource } from './typing.js';
 import { wordStream } from './texts.js';
 
 const TEST_WORDS = 90;
@@ -32,10 +36,20 @@ export function startTest(minutes) {
 }
 
 export function init() {
+  registerSource('test', {
+    title: 'result.testDone',
+    next: (opts) => ({
+      key: 'result.newText',
+      start: () => startPractice({ ...opts, text: wordStream(opts.lang, TEST_WORDS) }),
+    }),
+  });
   anchor = document.getElementById('test-anchor');
   menu = document.getElementById('test-menu');
   const button = document.getElementById('btn-test');
   if (!anchor || !menu || !button) return;
+  // Below the overlay: Escape hides it when nothing above is open, and it
+  // never locks the UI.
+  registerLayer({ id: 'test-menu', level: LEVEL.menu, isOpen: menuShown, close: hideMenu });
   button.addEventListener('click', () => menu.classList.toggle('hidden'));
   for (const item of menu.querySelectorAll('[data-min]')) {
     item.addEventListener('click', () => {

@@ -1,6 +1,7 @@
 // The learner's document: its defaults, the merge that loads it, and the
 // rules of recording a finished run. Pure functions, no storage and no DOM,
-// so the core (app.js) stays a thin layer of I/O around them.
+// so the store (store.js) and the recording (recording.js) stay thin layers
+// of I/O around them.
 import { LANGS } from './layouts.js';
 import { deepFreeze } from './freeze.js';
 

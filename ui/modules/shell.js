@@ -1,0 +1,135 @@
+// The shell of the window: the three screens, the layers above them (panel,
+// dialogs, menus) and toasts. Each layer registers itself with the shell,
+// with how to tell whether it is open and how to close it; the shell alone
+// owns Escape, the overlay and the UI lock, so a new dialog needs no change
+// here. Never imports a feature.
+import { bus } from './bus.js';
+
+const $ = (id) => document.getElementById(id);
+
+/**
+ * Stacking levels, as in the style sheets. A layer above the overlay is
+ * modal: while one is open the overlay catches clicks and the UI is locked.
+ */
+export const LEVEL = Object.freeze({ menu: 30, overlay: 40, panel: 50, dialog: 60 });
+
+/* ---------- screens ---------- */
+
+/** Shows screen `id` (`home`, `lessons`, `progress`) and announces it, also when it already shows. */
+export function showScreen(id) {
+  for (const el of document.querySelectorAll('.screen')) {
+    el.classList.toggle('active', el.id === 'screen-' + id);
+  }
+  bus.emit('screen-changed', id);
+}
+
+/** Whether screen `id` is the one showing. */
+export function isScreen(id) {
+  return $('screen-' + id)?.classList.contains('active') ?? false;
+}
+
+/* ---------- layers ---------- */
+
+// Registered layers, bottom to top: by level, and within one level in
+// registration order (a dialog registered later opens above an earlier one).
+const layers = [];
+
+/**
+ * Registers a layer: { id, level (a LEVEL), isOpen() → boolean, close() }.
+ * `close` may refuse by returning false (the update dialog does while it
+ * installs); the layer then stays open. Whoever opens or closes a modal
+ * layer calls refreshUiLock() afterwards.
+ */
+export function registerLayer({ id, level, isOpen, close }) {
+  if (typeof isOpen !== 'function' || typeof close !== 'function' || typeof level !== 'number') {
+    throw new Error('a layer needs a level, isOpen and close: ' + id);
+  }
+  let at = layers.length;
+  while (at > 0 && layers[at - 1].level > level) at--;
+  layers.splice(at, 0, { id, level, isOpen, close });
+}
+
+/**
+ * A layer over element `id` that is open while it carries the marker `open`
+ * and closes by losing it.
+ */
+export function elementLayer(id, level) {
+  return {
+    id,
+    level,
+    isOpen: () => $(id)?.classList.contains('open') ?? false,
+    close() {
+      $(id)?.classList.remove('open');
+      refreshUiLock();
+    },
+  };
+}
+
+const modal = (l) => l.level > LEVEL.overlay;
+
+/** Recomputes the UI lock: it holds while any modal layer is open. */
+export function refreshUiLock() {
+  const locked = layers.some((l) => modal(l) && l.isOpen());
+  $('overlay').classList.toggle('open', locked);
+  document.body.classList.toggle('ui-lock', locked);
+}
+
+/** Whether the UI lock holds (no keystroke counts then). */
+export function uiLocked() {
+  return document.body.classList.contains('ui-lock');
+}
+
+// Escape closes the topmost open layer, and only that one, even when it
+// refuses; with none open it leads back to the home screen. It never
+// touches a practice run.
+function onEscape(e) {
+  if (e.key !== 'Escape') return;
+  for (let k = layers.length - 1; k >= 0; k--) {
+    if (layers[k].isOpen()) {
+      layers[k].close();
+      return;
+    }
+  }
+  if (!isScreen('home')) showScreen('home');
+}
+
+// A click on the overlay closes every open modal layer, bottom to top; one
+// that refuses stays open, and with it the lock.
+function onOverlayClick() {
+  for (const l of [...layers]) {
+    if (modal(l) && l.isOpen()) l.close();
+  }
+  refreshUiLock();
+}
+
+/* ---------- toasts ---------- */
+
+/** Shows a toast for 3.2 s (gone at 3.65 s); message and icon are set as text. */
+export function toast(msg, icon = '✦') {
+  const el = document.createElement('div');
+  el.className = 'toast';
+  const ic = document.createElement('span');
+  ic.className = 't-ic';
+  ic.textContent = icon;
+  if (!icon) ic.classList.add('hidden');
+  const text = document.createElement('span');
+  text.className = 't-msg';
+  text.textContent = msg;
+  el.append(ic, text);
+  $('toast-zone').append(el);
+  setTimeout(() => el.classList.add('out'), 3200);
+  setTimeout(() => el.remove(), 3650);
+  return el;
+}
+
+/**
+ * Wires the screen buttons, the overlay and Escape. Called after every
+ * feature's init, so that Escape is the last key listener of the window.
+ */
+export function init() {
+  $('btn-progress').addEventListener('click', () => showScreen('progress'));
+  $('btn-lessons').addEventListener('click', () => showScreen('lessons'));
+  for (const b of document.querySelectorAll('.btn-back')) b.addEventListener('click', () => showScreen('home'));
+  $('overlay').addEventListener('click', onOverlayClick);
+  window.addEventListener('keydown', onEscape);
+}
