@@ -1,7 +1,7 @@
 // The core's appearance attributes and external links.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, closeAll } from './harness.js';
+import { openApp, closeAll, storedData } from './harness.js';
 
 after(closeAll);
 
@@ -74,6 +74,105 @@ test('inside the host, a brand link goes to the open-URL service and its failure
   assert.equal(op, 'openUrl');
   assert.match(args.url, /^https:\/\//);
   assert.equal(context.pages().length, 1);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a setting changed through the store is saved, announced and shown at once', async () => {
+  const { page, errors, context } = await openApp();
+  await page.evaluate(() => {
+    for (const evt of ['lang-changed', 'settings-changed']) {
+      window.__yv.bus.on(evt, (p) => window.__heard.push([evt, p, document.documentElement.lang]));
+    }
+  });
+  const change = (name, value) => page.evaluate(([n, v]) => {
+    window.__heard = [];
+    window.__yv.store.update(n, v);
+    return window.__heard;
+  }, [name, value]);
+  const cases = [
+    // setting, value, events heard (with the root language at that moment), root attributes that follow
+    ['theme', 'wadi', [['settings-changed', 'theme', 'ug']], { theme: 'wadi' }],
+    ['mode', 'light', [['settings-changed', 'mode', 'ug']], { mode: 'light' }],
+    ['fontSize', 'small', [['settings-changed', 'fontSize', 'ug']], { fontsize: 'small' }],
+    ['showKeyboard', false, [['settings-changed', 'showKeyboard', 'ug']], { kb: 'off' }],
+    ['showLatinHints', false, [['settings-changed', 'showLatinHints', 'ug']], { latin: 'off' }],
+    ['showFingers', false, [['settings-changed', 'showFingers', 'ug']], { fingers: 'off' }],
+    ['sound.volume', 40, [], {}],
+    // The root language is in place before any listener hears of the change.
+    ['lang', 'tr', [['lang-changed', 'tr', 'tr'], ['settings-changed', 'lang', 'tr']], { lang: 'tr', dir: 'ltr' }],
+  ];
+  let want = await rootAttrs(page);
+  for (const [name, value, events, attrs] of cases) {
+    const heard = await change(name, value);
+    want = { ...want, ...attrs };
+    assert.deepEqual(heard, events, name);
+    assert.deepEqual(await rootAttrs(page), want, name);
+  }
+  const stored = await storedData(page);
+  assert.deepEqual(
+    [stored.settings.theme, stored.settings.sound.volume, stored.settings.showFingers, stored.settings.lang],
+    ['wadi', 40, false, 'tr'],
+  );
+  // The static texts follow the new language.
+  assert.equal(await page.textContent('#btn-new-text span'), 'Yeni Metin');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('layers: Escape closes only the topmost; one that refuses stays open, with the lock; menus never lock', async () => {
+  const { page, errors, context } = await openApp();
+  // A dialog of its own that refuses to close while `busy`, as the update dialog does while it installs.
+  await page.evaluate(async () => {
+    const shell = await import('/modules/shell.js');
+    window.__busyDialog = { open: false, busy: true };
+    const d = window.__busyDialog;
+    shell.registerLayer({
+      id: 'busy-dialog',
+      level: shell.LEVEL.dialog,
+      isOpen: () => d.open,
+      close: () => {
+        if (d.busy) return false;
+        d.open = false;
+        shell.refreshUiLock();
+        return true;
+      },
+    });
+  });
+  const open = (what) => page.evaluate(async (w) => {
+    const app = await import('/modules/app.js');
+    if (w === 'busy') window.__busyDialog.open = true;
+    if (w === 'panel') document.getElementById('settings-panel').classList.add('open');
+    if (w === 'result') app.openModal();
+    if (w === 'menu') document.getElementById('btn-test').click();
+    app.refreshUiLock();
+  }, what);
+  const shown = () => page.evaluate(() => ({
+    panel: document.getElementById('settings-panel').classList.contains('open'),
+    result: document.getElementById('result-modal').classList.contains('open'),
+    busy: window.__busyDialog.open,
+    menu: !document.getElementById('test-menu').classList.contains('hidden'),
+    locked: document.body.classList.contains('ui-lock') && document.getElementById('overlay').classList.contains('open'),
+  }));
+  const clickOverlay = () => page.$eval('#overlay', (e) => e.click());
+
+  await open('menu');
+  assert.deepEqual(await shown(), { panel: false, result: false, busy: false, menu: true, locked: false }, 'a menu does not lock');
+  await open('panel');
+  await open('result');
+  await open('busy');
+  await page.keyboard.press('Escape');
+  assert.deepEqual(await shown(), { panel: true, result: true, busy: true, menu: true, locked: true }, 'refused: nothing else closes');
+  await clickOverlay();
+  assert.deepEqual(await shown(), { panel: false, result: false, busy: true, menu: true, locked: true }, 'the overlay closes all that agree');
+  await page.evaluate(() => { window.__busyDialog.busy = false; });
+  for (const want of [
+    { panel: false, result: false, busy: false, menu: true, locked: false },
+    { panel: false, result: false, busy: false, menu: false, locked: false },
+  ]) {
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await shown(), want);
+  }
   assert.deepEqual(errors, []);
   await context.close();
 });

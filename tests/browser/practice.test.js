@@ -465,3 +465,44 @@ test('a long run moves typed lines out of the live block without moving a single
   assert.deepEqual(split, await geometry());
   await context.close();
 });
+
+test('a practice source plugs a mode in: its label, title, stars and next button, with no change to the engine', async () => {
+  const { page, errors, context } = await openApp();
+  await page.evaluate(async () => {
+    const { registerSource, startPractice } = await import('/modules/typing.js');
+    window.__asked = [];
+    registerSource('lesson', {
+      label: (opts) => 'Lesson ' + opts.lessonId,
+      title: 'result.lessonDone',
+      stars: (opts, result) => (window.__asked.push(['stars', opts.lessonId, result.chars]), 2),
+      // Asked after recording: what the run changed is already stored.
+      next: (opts) => (window.__asked.push(['next', window.__yv.store.data.history.length]), opts.lessonId === '1-1'
+        ? { key: 'result.next', start: () => startPractice({ ...opts, lessonId: '1-2' }) }
+        : null),
+    });
+  });
+  const text = 'ab ab ab ab';
+  await start(page, { mode: 'lesson', lang: 'en', lessonId: '1-1', text });
+  assert.equal(await page.textContent('#practice-label'), 'Lesson 1-1');
+  await typeText(page, 'en', text);
+  const dialog = () => page.evaluate(() => ({
+    title: document.getElementById('result-title').textContent,
+    stars: [...document.querySelectorAll('#result-stars .star')].map((s) => s.className),
+    next: document.getElementById('btn-result-next').classList.contains('hidden') ? null : document.getElementById('btn-result-next').textContent,
+  }));
+  const [done, next] = await page.evaluate(async () => {
+    const { t } = await import('/modules/i18n.js');
+    return [t('result.lessonDone'), t('result.next')];
+  });
+  assert.deepEqual(await dialog(), { title: done, stars: ['star on', 'star on', 'star'], next });
+  assert.deepEqual(await page.evaluate(() => window.__asked), [['stars', '1-1', 11], ['next', 1]]);
+
+  await page.click('#btn-result-next');
+  const s = await state(page);
+  assert.deepEqual([s.mode, s.i, s.running], ['lesson', 0, true]);
+  assert.equal(await page.textContent('#practice-label'), 'Lesson 1-2');
+  await typeText(page, 'en', text);
+  assert.equal((await dialog()).next, null, 'no next lesson: the button is hidden');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
