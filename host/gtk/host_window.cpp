@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "automation.h"
 #include "service_groups.h"
 #include "window_icon.h"
 #include "yazvil/app_info.h"
@@ -71,7 +72,9 @@ void HostWindow::buildWebView() {
       FALSE, nullptr);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                       content_.get(), "settings", settings, nullptr));
+                                       content_.get(), "settings", settings, "is-controlled-by-automation",
+                                       options_.automation, nullptr));
+  if (options_.automation) allowAutomation(context_.get(), view_);
   bridge_->attach(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostWindow::onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&HostWindow::onLoadChanged), this);

@@ -29,6 +29,7 @@ struct HostOptions {
   std::vector<std::string> args;           // as the process got them
   std::optional<std::string> extraScript;  // YAZVIL_TEST_SCRIPT, for tests and benchmarks
   bool timing = false;                     // YAZVIL_TIMING: print start-up marks
+  bool automation = false;                 // started by WebKitWebDriver (see automation.h)
   gint64 startedAt = 0;                    // g_get_monotonic_time() at entry
 };
 
