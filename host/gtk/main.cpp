@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
   options.cache = yazvil::cacheDir(env).value_or(*profile / "cache");
   options.args = args;
   options.extraScript = readScript(g_getenv("YAZVIL_TEST_SCRIPT"));
+  options.initScript = readScript(g_getenv("YAZVIL_TEST_INIT_SCRIPT"));
   options.timing = g_getenv("YAZVIL_TIMING") != nullptr;
   options.automation = yazvil::gtk::automationRequested(args);
   options.startedAt = startedAt;
