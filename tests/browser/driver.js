@@ -136,6 +136,7 @@ async function openChromium(opts) {
     reload: async () => { await pw.reload(); await pw.waitForFunction(BOOTED); },
     setViewportSize: (size) => pw.setViewportSize(size),
     screenshot: (file) => pw.screenshot(file ? { path: file } : {}),
+    screenshotOf: (sel) => pw.locator(sel).first().screenshot(),
     playwright: pw,
   });
   return { page, errors, close: () => context.close() };
@@ -220,6 +221,11 @@ async function openWebkit(opts) {
       const png = Buffer.from(await driver.takeScreenshot(), 'base64');
       if (file) await writeFile(file, png);
       return png;
+    },
+    screenshotOf: async (sel) => {
+      const el = await driver.executeScript('return document.querySelector(arguments[0])', sel);
+      if (!el) throw new Error(`no element ${sel}`);
+      return Buffer.from(await el.takeScreenshot(), 'base64');
     },
     webdriver: driver,
     lines: app.lines,

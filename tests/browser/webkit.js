@@ -58,7 +58,9 @@ async function waitForPort(port, child, timeout) {
  * runs at the start of every document, before the UI's own scripts.
  * Returns { driver, lines, stop } with the program's output lines.
  */
-export async function launchApp({ initScript = null, size = null, reducedMotion = false, onLine = () => {} } = {}) {
+export async function launchApp({
+  initScript = null, size = null, reducedMotion = false, onLine = () => {}, args = ['--automation'],
+} = {}) {
   const home = await makeHome();
   // WebKitGTK answers prefers-reduced-motion from GTK's animation setting.
   if (reducedMotion) {
@@ -90,7 +92,7 @@ export async function launchApp({ initScript = null, size = null, reducedMotion 
     await waitForPort(port, child, START_TIMEOUT);
     const caps = new Capabilities();
     caps.set('browserName', 'yazvil');
-    caps.set('webkitgtk:browserOptions', { binary: EXE, args: ['--automation'] });
+    caps.set('webkitgtk:browserOptions', { binary: EXE, args });
     driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
     if (size) await driver.manage().window().setRect({ width: size.width, height: size.height });
   } catch (e) {
