@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "automation.h"
 #include "service_groups.h"
 #include "window_icon.h"
 #include "yazvil/app_info.h"
@@ -56,12 +57,14 @@ void HostWindow::buildWebView() {
 
   content_.reset(webkit_user_content_manager_new());
   bridge_ = std::make_unique<BridgeChannel>(content_.get(), services_, std::string(app::kWindowLabel));
-  if (options_.extraScript) {
+  // Test scripts come after the bridge's own, so their errors are relayed too.
+  const auto addScript = [&](const std::string& source, WebKitUserScriptInjectionTime when) {
     g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(options_.extraScript->c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
-  }
+  };
+  if (options_.initScript) addScript(*options_.initScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  if (options_.extraScript) addScript(*options_.extraScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
 
   // Hardware acceleration off: nothing visible is lost for this UI, and it
   // saves a good share of the memory.
@@ -71,7 +74,9 @@ void HostWindow::buildWebView() {
       FALSE, nullptr);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
-                                       content_.get(), "settings", settings, nullptr));
+                                       content_.get(), "settings", settings, "is-controlled-by-automation",
+                                       options_.automation, nullptr));
+  if (options_.automation) allowAutomation(context_.get(), view_);
   bridge_->attach(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostWindow::onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&HostWindow::onLoadChanged), this);

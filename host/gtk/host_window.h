@@ -28,7 +28,9 @@ struct HostOptions {
   std::filesystem::path cache;
   std::vector<std::string> args;           // as the process got them
   std::optional<std::string> extraScript;  // YAZVIL_TEST_SCRIPT, for tests and benchmarks
+  std::optional<std::string> initScript;   // YAZVIL_TEST_INIT_SCRIPT: the same, before any page script
   bool timing = false;                     // YAZVIL_TIMING: print start-up marks
+  bool automation = false;                 // started by WebKitWebDriver (see automation.h)
   gint64 startedAt = 0;                    // g_get_monotonic_time() at entry
 };
 

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <variant>
 
+#include "automation.h"
 #include "gtk_platform.h"
 #include "host_window.h"
 #include "yazvil/app_info.h"
@@ -69,7 +70,9 @@ int main(int argc, char** argv) {
   options.cache = yazvil::cacheDir(env).value_or(*profile / "cache");
   options.args = args;
   options.extraScript = readScript(g_getenv("YAZVIL_TEST_SCRIPT"));
+  options.initScript = readScript(g_getenv("YAZVIL_TEST_INIT_SCRIPT"));
   options.timing = g_getenv("YAZVIL_TIMING") != nullptr;
+  options.automation = yazvil::gtk::automationRequested(args);
   options.startedAt = startedAt;
   try {
     yazvil::gtk::HostWindow host(std::move(options), std::move(std::get<yazvil::InstanceLock>(acquired)));

@@ -80,10 +80,12 @@ const UG = 'ئەېۆۈۇڭگچژۋھ';
 const AR = 'ءآأؤإابةتثجحخ';
 const LATIN = 'AZaz09%ıüöç';
 const EXT = 'ğşİĞŞ';
-// Debian's UKIJ Ekran is the 3.00 build of the face.
+// Debian's UKIJ Ekran is the 3.00 build of the face. Noto Naskh stays at
+// 2.016: later builds draw dots and hamzas as marks placed by the font, and
+// WebKitGTK misplaces marks that one letter expands into (ي loses its dots).
 const FACES = [
-  ['noto-naskh-arabic-400.woff2', /^Noto Naskh Arabic$/, 400, /^Version 2\.021/, UG + AR],
-  ['noto-naskh-arabic-700.woff2', /^Noto Naskh Arabic$/, 700, /^Version 2\.021/, UG + AR],
+  ['noto-naskh-arabic-400.woff2', /^Noto Naskh Arabic$/, 400, /^Version 2\.016/, UG + AR],
+  ['noto-naskh-arabic-700.woff2', /^Noto Naskh Arabic$/, 700, /^Version 2\.016/, UG + AR],
   ['UKIJEkran.woff2', /^UKIJ Ekran$/, 400, /^Version 3\.00/, UG + AR],
   ['space-grotesk-400.woff2', /^Space Grotesk/, 400, /^Version 2\.000/, LATIN],
   ['space-grotesk-500.woff2', /^Space Grotesk/, 500, /^Version 2\.000/, LATIN],

@@ -71,7 +71,8 @@ function retireTypedLines() {
   if (!cur) return;
   if (!lineHeight) lineHeight = parseFloat(getComputedStyle(live).lineHeight) || 40;
   const top = cur.offsetTop;
-  if (top - spans[liveStart].offsetTop < RETIRE_LINES * lineHeight) return;
+  // Offsets are whole pixels and the line height is not: half a line of slack.
+  if (top - spans[liveStart].offsetTop < (RETIRE_LINES - 0.5) * lineHeight) return;
   let cut = run.i;
   while (cut > liveStart && top - spans[cut - 1].offsetTop < lineHeight / 2) cut--;
   if (cut <= liveStart) return;
