@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 DEB_PACKAGES=(
   chromium xvfb xdotool x11-utils imagemagick
   cmake g++ pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
-  nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libgtest-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libzip-dev libgtest-dev
   fonts-noto-color-emoji
 )
 # Node.js comes with the machine image; a bare Debian gets Debian's own.

@@ -22,7 +22,8 @@ HostWindow::HostWindow(HostOptions options, InstanceLock lock)
       lock_(std::move(lock)),
       platform_(options_.args, [this](int code) { quit(code); }),
       services_(std::string(app::kWindowLabel),
-                mainWindowServices({platform_, background_, std::string(build::kFeedbackHost)})) {
+                mainWindowServices(
+                    {platform_, background_, networkSettingsFromBuild(), updateConfigFromBuild(options_.args)})) {
   buildWebView();
   buildWindow();
 }

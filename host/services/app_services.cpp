@@ -38,8 +38,8 @@ std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
   groups.push_back(openUrlService(context.platform));
   groups.push_back(portableTest(context.platform));
   groups.push_back(processService(context.platform));
-  groups.push_back(httpService(context.feedbackHost));
-  groups.push_back(updateService());
+  groups.push_back(httpService(context.background, context.network));
+  groups.push_back(updateService(context.platform, context.background, context.update));
   return groups;
 }
 

@@ -1,14 +1,93 @@
 // The HTTP service: requests the page may not make itself, to the feedback
-// host over HTTPS only. The grant is in place; the handler comes with the
-// HTTP client, which runs on the workers (yazvil/workers.h).
+// host over HTTPS only, made on the workers. A page cancels one by naming it:
+// fetch carries a `cancelId` of the page's choosing, and cancelFetch with the
+// same id stops the transfer, which then fails with "request cancelled".
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "service_groups.h"
+#include "yazvil/app_info.h"
+#include "yazvil/arguments.h"
+#include "yazvil/http_fetch.h"
 
 namespace yazvil {
+namespace {
 
-ServiceGroup httpService(std::string_view feedbackHost) {
+// The fetches that can be cancelled, by the page's id. Handlers add on the
+// main thread; the work removes its own entry on its worker.
+class Cancellations {
+ public:
+  using Flag = std::shared_ptr<std::atomic<bool>>;
+
+  Flag add(const std::string& id) {
+    auto flag = std::make_shared<std::atomic<bool>>(false);
+    if (id.empty()) return flag;
+    std::lock_guard lock(mutex_);
+    if (!running_.emplace(id, flag).second) throw ArgumentError("a request with cancelId " + id + " is running");
+    return flag;
+  }
+  void remove(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    running_.erase(id);
+  }
+  bool cancel(const std::string& id) {
+    std::lock_guard lock(mutex_);
+    const auto it = running_.find(id);
+    if (it == running_.end()) return false;
+    it->second->store(true);
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Flag> running_;
+};
+
+std::string cancelIdOf(const nlohmann::json& args) {
+  const auto it = args.find("cancelId");
+  if (it == args.end() || it->is_null()) return "";
+  if (it->is_string() && !it->get_ref<const std::string&>().empty()) return it->get<std::string>();
+  if (it->is_number_integer()) return std::to_string(it->get<std::int64_t>());
+  throw ArgumentError("cancelId must be text or an integer");
+}
+
+}  // namespace
+
+ServiceGroup httpService(Background& background, const NetworkSettings& settings) {
   std::vector<UrlPattern> patterns;
-  if (!feedbackHost.empty()) patterns.emplace_back("https://" + std::string(feedbackHost) + "/*");
-  return {{{"fetch", Scope::addresses("url", std::move(patterns)), nullptr}}, {}};
+  if (!settings.feedbackHost.empty()) patterns.emplace_back("https://" + settings.feedbackHost + "/*");
+  auto cancellations = std::make_shared<Cancellations>();
+  const HttpOptions options{settings.caFile, ""};
+  const std::string userAgent = std::string(app::kProductName) + "/" + std::string(app::kVersion);
+
+  Handler fetch = [&background, cancellations, options, userAgent](const nlohmann::json& args,
+                                                                   const std::shared_ptr<Responder>& responder) {
+    // Sent to the address as parsed and checked, not the raw text.
+    const auto url = PermissionSet::normalized(stringArg(args, "url"));
+    if (!url) throw ArgumentError("unreadable address");
+    auto request = fetchRequest(args, *url, userAgent);
+    const auto id = cancelIdOf(args);
+    auto flag = cancellations->add(id);
+    background.run(responder, [cancellations, options, request = std::move(request), id, flag](WorkerReply& reply) {
+      struct Done {
+        Cancellations& list;
+        const std::string& id;
+        ~Done() { list.remove(id); }
+      } done{*cancellations, id};
+      const auto response =
+          httpRequest(options, request, {[&] { return flag->load() || reply.stopping(); }, {}});
+      reply.succeed(fetchResponse(response));
+    });
+  };
+  Handler cancel = [cancellations](const nlohmann::json& args, const std::shared_ptr<Responder>& responder) {
+    const auto id = cancelIdOf(args);
+    if (id.empty()) throw ArgumentError("missing argument cancelId");
+    responder->succeed(cancellations->cancel(id));
+  };
+  return {{{"fetch", Scope::addresses("url", std::move(patterns)), std::move(fetch)},
+           {"cancelFetch", Scope::none(), std::move(cancel)}},
+          {}};
 }
 
 }  // namespace yazvil

@@ -6,9 +6,10 @@
 //   open-URL service  openUrl                      + link-interception script
 //   portable test     is_portable
 //   process service   relaunch, exit
-//   HTTP service      fetch                        (granted; handler to come)
-//   update service    check, download, install,    (granted; handlers to come)
-//                     downloadAndInstall, close
+//   HTTP service      fetch, cancelFetch           (on the workers)
+//   update service    check, downloadAndInstall,   (on the workers; download
+//                     close                        and install granted alone,
+//                                                  without a handler)
 #pragma once
 
 #include <string>
@@ -17,24 +18,39 @@
 
 #include "yazvil/host_platform.h"
 #include "yazvil/services.h"
+#include "yazvil/update_client.h"
 #include "yazvil/workers.h"
 
 namespace yazvil {
+
+struct NetworkSettings {
+  // The one host the HTTP service may reach, over HTTPS; empty: none.
+  std::string feedbackHost;
+  // A CA bundle trusted instead of the system's; set by test builds only.
+  std::string caFile;
+};
+
+// Every setting from the build (yazvil/build_config.h), the one source: a
+// normal build cannot be pointed elsewhere at run time. `args` are the
+// process's arguments as it got them.
+NetworkSettings networkSettingsFromBuild();
+UpdateConfig updateConfigFromBuild(const std::vector<std::string>& args);
 
 ServiceGroup versionService();
 ServiceGroup openUrlService(HostPlatform& platform);
 ServiceGroup portableTest(HostPlatform& platform);
 ServiceGroup processService(HostPlatform& platform);
 // An empty feedback host grants the HTTP service no address at all.
-ServiceGroup httpService(std::string_view feedbackHost);
-ServiceGroup updateService();
+ServiceGroup httpService(Background& background, const NetworkSettings& settings);
+ServiceGroup updateService(HostPlatform& platform, Background& background, UpdateConfig config);
 
 // What the services of the main window are built from.
 struct ServiceContext {
   HostPlatform& platform;
   // Where services that wait on the network or on downloads run.
   Background& background;
-  std::string feedbackHost;
+  NetworkSettings network;
+  UpdateConfig update;
 };
 
 std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context);

@@ -10,28 +10,32 @@
 namespace fs = std::filesystem;
 
 TEST(IsPortable, UninstallerBesideTheExecutableMeansInstalled) {
-  TempDir dir;
-  const auto exe = dir.path / "yazvil.exe";
-  std::ofstream(exe) << "x";
-  EXPECT_TRUE(yazvil::isPortableExecutable(exe));  // bare copy
+  // Windows's marker, and the one the Linux installer leaves.
+  for (const std::string marker : {"uninstall.exe", "uninstall"}) {
+    SCOPED_TRACE(marker);
+    TempDir dir;
+    const auto exe = dir.path / "yazvil.exe";
+    std::ofstream(exe) << "x";
+    EXPECT_TRUE(yazvil::isPortableExecutable(exe, marker));  // bare copy
 
-  std::ofstream(dir.path / "uninstall.exe") << "x";
-  EXPECT_FALSE(yazvil::isPortableExecutable(exe));  // file
-  fs::remove(dir.path / "uninstall.exe");
-  EXPECT_TRUE(yazvil::isPortableExecutable(exe));  // deleted again
+    std::ofstream(dir.path / marker) << "x";
+    EXPECT_FALSE(yazvil::isPortableExecutable(exe, marker));  // file
+    fs::remove(dir.path / marker);
+    EXPECT_TRUE(yazvil::isPortableExecutable(exe, marker));  // deleted again
 
-  fs::create_directory(dir.path / "uninstall.exe");
-  EXPECT_FALSE(yazvil::isPortableExecutable(exe));  // folder
-  fs::remove(dir.path / "uninstall.exe");
+    fs::create_directory(dir.path / marker);
+    EXPECT_FALSE(yazvil::isPortableExecutable(exe, marker));  // folder
+    fs::remove(dir.path / marker);
 
-  fs::create_symlink(dir.path / "gone", dir.path / "uninstall.exe");
-  EXPECT_TRUE(yazvil::isPortableExecutable(exe));  // links are followed; a dangling one is no marker
+    fs::create_symlink(dir.path / "gone", dir.path / marker);
+    EXPECT_TRUE(yazvil::isPortableExecutable(exe, marker));  // links are followed; a dangling one is no marker
+  }
 }
 
 TEST(IsPortable, UnknownExecutableOrNoParentCountsAsInstalled) {
-  EXPECT_FALSE(yazvil::isPortableExecutable(std::nullopt));
-  EXPECT_FALSE(yazvil::isPortableExecutable(fs::path("yazvil.exe")));
-  EXPECT_FALSE(yazvil::isPortableExecutable(fs::path("")));
+  EXPECT_FALSE(yazvil::isPortableExecutable(std::nullopt, "uninstall.exe"));
+  EXPECT_FALSE(yazvil::isPortableExecutable(fs::path("yazvil.exe"), "uninstall.exe"));
+  EXPECT_FALSE(yazvil::isPortableExecutable(fs::path(""), "uninstall.exe"));
 }
 
 TEST(Relaunch, SameArgumentsAfterTheExecutable) {

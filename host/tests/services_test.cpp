@@ -25,7 +25,7 @@ struct MainWindow {
   yazvil::Background background{loop, workers};
   yazvil::Services services;
   explicit MainWindow(std::string feedbackHost)
-      : services("main", yazvil::mainWindowServices({platform, background, std::move(feedbackHost)})) {}
+      : services("main", yazvil::mainWindowServices({platform, background, {std::move(feedbackHost), ""}, {}})) {}
 };
 
 yazvil::PermissionSet mainWindowPermissions(std::string feedbackHost) {
@@ -50,7 +50,8 @@ struct ServicesTest : ::testing::Test {
 TEST(PermissionSet, MainWindowGrants) {
   const auto set = mainWindowPermissions("feedback.example");
   const std::string web = "https://example.org/", feedback = "https://feedback.example/api/app-feedback";
-  for (const char* op : {"getVersion", "is_portable", "relaunch", "exit", "check", "downloadAndInstall", "close"}) {
+  for (const char* op :
+       {"getVersion", "is_portable", "relaunch", "exit", "check", "downloadAndInstall", "close", "cancelFetch"}) {
     EXPECT_EQ(set.check("main", op, nullptr), std::nullopt) << op;
   }
   EXPECT_EQ(set.check("main", "openUrl", &web), std::nullopt);
@@ -114,7 +115,10 @@ TEST_F(ServicesTest, BadRequestsFailCleanly) {
       {R"({"op":"exit","args":{"code":"1"}})", "not an integer"},
       {R"({"op":"exit","args":{"code":1e12}})", "not an integer"},
       {R"({"op":"exit","args":{"code":99999999999}})", "out of range"},
-      {R"({"op":"fetch","args":{"url":"https://example.org/"}})", "unknown operation"},
+      {R"({"op":"fetch","args":{"url":"https://example.org/"}})", "https://example.org/"},
+      {R"({"op":"download"})", "unknown operation download"},
+      {R"({"op":"downloadAndInstall","args":{"rid":7}})", "unknown update handle"},
+      {R"({"op":"check","args":{"timeout":0}})", "timeout out of range"},
       {"{nope", "not valid JSON"},
   };
   for (const auto& [request, message] : cases) {
@@ -159,10 +163,10 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
     granted.insert(operation);
     if (host.services.offers(operation)) offered.insert(operation);
   }
-  const std::set<std::string> handled{"getVersion", "openUrl", "is_portable", "relaunch", "exit"};
-  // Granted now, so the set stays fixed; their handlers come with the HTTP
-  // and update clients.
-  const std::set<std::string> toCome{"fetch", "check", "download", "install", "downloadAndInstall", "close"};
+  const std::set<std::string> handled{"getVersion", "openUrl",          "is_portable", "relaunch", "exit",
+                                      "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close"};
+  // Granted, though the page uses downloadAndInstall instead.
+  const std::set<std::string> toCome{"download", "install"};
   EXPECT_EQ(offered, handled);
   std::set<std::string> all = handled;
   all.insert(toCome.begin(), toCome.end());

@@ -49,7 +49,7 @@ test('the UI boots inside the host with the bridge and its services', async () =
     assert.ok(booted.cells > 0, 'a free practice is drawn');
     assert.equal(booted.origin, 'yazvil://app');
     assert.deepEqual(booted.version, { ok: '1.1.0' });
-    assert.deepEqual(booted.portable, { ok: true }); // no uninstall.exe beside build/host/yazvil
+    assert.deepEqual(booted.portable, { ok: true }); // no uninstaller beside build/host/yazvil
     assert.match(booted.unknown.error, /unknown operation noSuchOperation/);
     assert.match(booted.refused.error, /file:\/\/\/etc\/passwd/);
     assert.match(booted.missing.error, /url/);

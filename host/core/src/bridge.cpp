@@ -2,9 +2,7 @@
 #include "yazvil/bridge.h"
 
 namespace yazvil {
-namespace {
 
-// The JSON parser recurses per nesting level; bound it before parsing.
 bool nestingWithin(std::string_view text, int limit) {
   int depth = 0;
   bool inString = false, escaped = false;
@@ -23,8 +21,6 @@ bool nestingWithin(std::string_view text, int limit) {
   }
   return true;
 }
-
-}  // namespace
 
 std::variant<Request, DecodeError> decodeRequest(std::string_view text) {
   if (text.size() > kMaxRequestBytes) {

@@ -35,6 +35,8 @@ std::optional<fs::path> cacheDir(const EnvLookup& env) {
   return *base / std::string(app::kAppId);
 }
 
+std::string_view uninstallerName() { return "uninstall"; }
+
 fs::path executableFromLinkText(std::string linkText) {
   constexpr std::string_view kDeleted = " (deleted)";
   if (linkText.ends_with(kDeleted)) linkText.resize(linkText.size() - kDeleted.size());

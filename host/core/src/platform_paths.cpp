@@ -17,12 +17,12 @@ EnvLookup processEnvironment() {
   };
 }
 
-bool isPortableExecutable(const std::optional<fs::path>& executable) {
+bool isPortableExecutable(const std::optional<fs::path>& executable, std::string_view uninstaller) {
   if (!executable) return false;
   const auto folder = executable->parent_path();
   if (folder.empty()) return false;
   std::error_code ec;
-  const auto status = fs::status(folder / "uninstall.exe", ec);
+  const auto status = fs::status(folder / uninstaller, ec);
   return ec || !fs::exists(status);
 }
 
@@ -32,37 +32,34 @@ std::vector<std::string> relaunchArguments(const fs::path& executable, std::span
   return args;
 }
 
+std::string windowsArgument(const std::string& arg) {
+  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) return arg;
+  std::string out = "\"";
+  std::size_t backslashes = 0;
+  for (char c : arg) {
+    if (c == '\\') {
+      ++backslashes;
+    } else if (c == '"') {
+      out.append(backslashes * 2 + 1, '\\');
+      out += '"';
+      backslashes = 0;
+    } else {
+      out.append(backslashes, '\\');
+      out += c;
+      backslashes = 0;
+    }
+  }
+  out.append(backslashes * 2, '\\');
+  out += '"';
+  return out;
+}
+
 std::string windowsCommandLine(std::span<const std::string> args) {
   std::string line;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& arg = args[i];
     if (i > 0) line += ' ';
     // The program name is split on quotes alone; paths cannot hold quotes.
-    if (i == 0) {
-      line += '"' + arg + '"';
-      continue;
-    }
-    if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
-      line += arg;
-      continue;
-    }
-    line += '"';
-    std::size_t backslashes = 0;
-    for (char c : arg) {
-      if (c == '\\') {
-        ++backslashes;
-      } else if (c == '"') {
-        line.append(backslashes * 2 + 1, '\\');
-        line += '"';
-        backslashes = 0;
-      } else {
-        line.append(backslashes, '\\');
-        line += c;
-        backslashes = 0;
-      }
-    }
-    line.append(backslashes * 2, '\\');
-    line += '"';
+    line += i == 0 ? '"' + args[i] + '"' : windowsArgument(args[i]);
   }
   return line;
 }

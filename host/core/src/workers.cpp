@@ -70,6 +70,11 @@ void WorkerReply::event(nlohmann::json payload) {
   loop_.post([responder = responder_, payload = std::move(payload)] { responder->event(payload); });
 }
 
+void WorkerReply::endProcess(MainLoop::Task end) {
+  answered_ = true;
+  loop_.post(std::move(end));
+}
+
 void Background::run(std::shared_ptr<Responder> responder, Work work) {
   workers_.submit([&loop = loop_, responder = std::move(responder),
                    work = std::move(work)](std::stop_token stop) mutable {

@@ -29,6 +29,10 @@ struct DecodeError {
 
 std::variant<Request, DecodeError> decodeRequest(std::string_view text);
 
+// False when JSON text nests deeper than `limit`. Checked before parsing any
+// outside JSON: writing a parsed value back out recurses per level.
+bool nestingWithin(std::string_view text, int limit);
+
 std::string encodeResult(const nlohmann::json& value);
 std::string encodeFailure(std::string_view message);
 

@@ -36,10 +36,15 @@ std::optional<std::filesystem::path> runningExecutable();
 // "<path> (deleted)" once an update replaced the file.
 std::filesystem::path executableFromLinkText(std::string linkText);
 
-// A copy is portable unless a file or folder named uninstall.exe stands
+// The uninstaller the installer leaves beside the executable, which marks
+// an installed copy: uninstall.exe on Windows, uninstall on Linux (the
+// update installer of update_platform.h places it).
+std::string_view uninstallerName();
+
+// A copy is portable unless a file or folder named `uninstaller` stands
 // beside the executable. Never fails: an unknown path counts as installed,
 // an unreadable marker as portable.
-bool isPortableExecutable(const std::optional<std::filesystem::path>& executable);
+bool isPortableExecutable(const std::optional<std::filesystem::path>& executable, std::string_view uninstaller);
 
 // The new process's argument vector: the executable, then the running
 // process's arguments without its program name.
@@ -48,5 +53,7 @@ std::vector<std::string> relaunchArguments(const std::filesystem::path& executab
 
 // One Windows command line that the C runtime splits back into `args`.
 std::string windowsCommandLine(std::span<const std::string> args);
+// One argument (not the program name) quoted for such a command line.
+std::string windowsArgument(const std::string& arg);
 
 }  // namespace yazvil

@@ -63,6 +63,10 @@ class WorkerReply {
   void succeed(nlohmann::json value);
   void fail(std::string message);
   void event(nlohmann::json payload);
+  // The request ends the process instead of answering (an installer took
+  // over): `end` runs on the main loop, and the request is not failed for
+  // want of an answer.
+  void endProcess(MainLoop::Task end);
 
   // True once the host is closing: give up and answer nothing more.
   bool stopping() const { return stop_.stop_requested(); }
