@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -104,3 +105,15 @@ class QueueMainLoop : public yazvil::MainLoop {
   std::condition_variable posted_;
   std::deque<Task> tasks_;
 };
+
+// Sends one request from the application's own page, as the bridge does,
+// and runs the main loop until nothing holds the request any longer: it was
+// answered, or its work ended without an answer (a started installer).
+template <typename Services>
+std::shared_ptr<RecordingResponder> sendRequest(Services& services, QueueMainLoop& loop, const nlohmann::json& request,
+                                                std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  auto responder = std::make_shared<RecordingResponder>();
+  services.handle("main", "yazvil://app/", request.dump(), responder);
+  loop.runUntil([&] { return responder.use_count() == 1; }, timeout);
+  return responder;
+}

@@ -1,0 +1,183 @@
+// The HTTP client and the HTTP service against a loopback HTTPS server
+// started by the test (Node's https, with a CA made by openssl at test
+// time): what the page sends and gets back, any status as a response, the
+// headers a page may not set, cancelling over the bridge, the time limit, a
+// body cut short or without a length, and the bound on the body.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "fakes.h"
+#include "peers.h"
+#include "service_groups.h"
+#include "yazvil/http_client.h"
+#include "yazvil/http_fetch.h"
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct HttpService : ::testing::Test {
+  peers::HttpsServer server;
+  FakePlatform platform;
+  QueueMainLoop loop;
+  yazvil::WorkerPool workers{2};
+  yazvil::Background background{loop, workers};
+  yazvil::Services services{
+      "main", {yazvil::httpService(background, {"127.0.0.1:" + std::to_string(server.port), server.caFile()})}};
+
+  std::shared_ptr<RecordingResponder> send(const json& request) { return sendRequest(services, loop, request); }
+  json fetch(json args) {
+    const auto responder = send({{"op", "fetch"}, {"args", std::move(args)}});
+    return responder->outcomes.empty() ? json() : responder->outcomes.front();
+  }
+};
+
+}  // namespace
+
+TEST_F(HttpService, SendsWhatThePageGaveAndAnswersTheResponse) {
+  const auto outcome = fetch({{"url", server.url("/echo?status=201")},
+                              {"method", "post"},
+                              {"headers",
+                               {{"Content-Type", "application/json; charset=utf-8"},
+                                {"User-Agent", "Yazvil/1.1.0 Desktop"},
+                                {"X-Custom", "  kept  "}}},
+                              {"body", R"({"message":"سالام"})"}});
+  ASSERT_EQ(outcome["ok"], true) << outcome;
+  const auto& response = outcome["value"];
+  EXPECT_EQ(response["status"], 201);
+  EXPECT_EQ(response["statusText"], "Created");
+  EXPECT_EQ(response["ok"], true);
+  EXPECT_EQ(response["headers"]["content-type"], "application/json");
+  EXPECT_EQ(response["headers"]["set-cookie"], "a=1, b=2");
+  const auto echo = json::parse(response["body"].get<std::string>());
+  EXPECT_EQ(echo["method"], "POST");
+  EXPECT_EQ(echo["body"], R"({"message":"سالام"})");
+  EXPECT_EQ(echo["headers"]["content-type"], "application/json; charset=utf-8");
+  EXPECT_EQ(echo["headers"]["user-agent"], "Yazvil/1.1.0 Desktop");
+  EXPECT_EQ(echo["headers"]["x-custom"], "kept");
+  EXPECT_EQ(echo["headers"]["accept"], "*/*");  // the host's default
+}
+
+TEST_F(HttpService, HeadersAPageMayNotSetAreDroppedAndDefaultsFillTheRest) {
+  const auto outcome = fetch({{"url", server.url("/echo")},
+                              {"headers", json::array({json::array({"Cookie", "session=1"}),
+                                                       json::array({"Host", "evil.example"}),
+                                                       json::array({"Origin", "https://evil.example"}),
+                                                       json::array({"Sec-Fetch-Site", "none"}),
+                                                       json::array({"Proxy-Authorization", "x"}),
+                                                       json::array({"Content-Length", "999"}),
+                                                       json::array({"X-HTTP-Method-Override", "GET, TRACE"}),
+                                                       json::array({"X-HTTP-Method", "PATCH"}),
+                                                       json::array({"Accept", "text/plain"})})}});
+  ASSERT_EQ(outcome["ok"], true) << outcome;
+  const auto echo = json::parse(outcome["value"]["body"].get<std::string>());
+  const auto& headers = echo["headers"];
+  EXPECT_EQ(echo["method"], "GET");
+  for (const char* dropped : {"cookie", "origin", "sec-fetch-site", "proxy-authorization", "x-http-method-override"}) {
+    EXPECT_FALSE(headers.contains(dropped)) << dropped;
+  }
+  EXPECT_EQ(headers["host"], "127.0.0.1:" + std::to_string(server.port));
+  EXPECT_EQ(headers["x-http-method"], "PATCH");
+  EXPECT_EQ(headers["accept"], "text/plain");
+  EXPECT_EQ(headers["user-agent"], "Yazvil/1.1.0");
+}
+
+TEST_F(HttpService, AnyStatusIsAResponseWithOkFalseOutside2xx) {
+  for (const int status : {404, 500, 302}) {
+    const auto outcome = fetch({{"url", server.url("/status/" + std::to_string(status))}});
+    ASSERT_EQ(outcome["ok"], true) << outcome;
+    EXPECT_EQ(outcome["value"]["status"], status);
+    EXPECT_EQ(outcome["value"]["ok"], false);
+    EXPECT_EQ(outcome["value"]["body"], "status " + std::to_string(status));  // redirects are not followed
+  }
+}
+
+TEST_F(HttpService, RequestsAPageMayNotSendFailBeforeAnythingIsSent) {
+  const std::pair<json, const char*> cases[] = {
+      {{{"url", "https://127.0.0.1:1/echo"}}, "not permitted"},
+      {{{"url", "http://127.0.0.1:" + std::to_string(server.port) + "/echo"}}, "not permitted"},
+      {{{"url", server.url("/echo")}, {"method", "TRACE"}}, "method TRACE is not allowed"},
+      {{{"url", server.url("/echo")}, {"method", "GET POST"}}, "invalid method"},
+      {{{"url", server.url("/echo")}, {"headers", {{"X-A", "1\r\nX-Injected: 1"}}}}, "invalid value for header X-A"},
+      {{{"url", server.url("/echo")}, {"headers", {{"Bad Name", "1"}}}}, "invalid header name"},
+      {{{"url", server.url("/echo")}, {"headers", {{"X-A", 1}}}}, "is not text"},
+      {{{"url", server.url("/echo")}, {"body", "x"}}, "a GET request cannot have a body"},
+      {{{"url", server.url("/echo")}, {"method", "POST"}, {"body", 5}}, "the body is not text"},
+  };
+  for (const auto& [args, message] : cases) {
+    const auto outcome = fetch(args);
+    ASSERT_EQ(outcome["ok"], false) << args;
+    EXPECT_NE(outcome["error"].get<std::string>().find(message), std::string::npos) << outcome;
+  }
+}
+
+TEST_F(HttpService, CancelFetchStopsTheTransferOverTheBridge) {
+  auto responder = std::make_shared<RecordingResponder>();
+  services.handle("main", "yazvil://app/",
+                  json{{"id", 1}, {"op", "fetch"}, {"args", {{"url", server.url("/slow")}, {"cancelId", "f1"}}}}.dump(),
+                  responder);
+  // A second request with the same id is refused while the first runs.
+  const auto twin = send({{"op", "fetch"}, {"args", {{"url", server.url("/slow")}, {"cancelId", "f1"}}}});
+  EXPECT_NE(twin->outcomes.at(0)["error"].get<std::string>().find("is running"), std::string::npos);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(send({{"op", "cancelFetch"}, {"args", {{"cancelId", "f1"}}}})->outcomes.at(0)["value"], true);
+  ASSERT_TRUE(loop.runUntil([&] { return responder->finished(); }, 5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+  EXPECT_EQ(responder->outcomes.at(0), (json{{"ok", false}, {"error", "request cancelled"}}));
+  // Nothing left to cancel: the id is free again.
+  EXPECT_EQ(send({{"op", "cancelFetch"}, {"args", {{"cancelId", "f1"}}}})->outcomes.at(0)["value"], false);
+}
+
+TEST_F(HttpService, ABodyPastTheBoundFailsCleanly) {
+  const auto outcome = fetch({{"url", server.url("/endless")}});
+  ASSERT_EQ(outcome["ok"], false);
+  EXPECT_NE(outcome["error"].get<std::string>().find("larger than 16 MiB"), std::string::npos) << outcome;
+}
+
+TEST(HttpClient, TrustsOnlyItsCaAndGivesUpAtTheTimeLimit) {
+  peers::HttpsServer server;
+  yazvil::HttpRequest request;
+  request.url = server.url("/status/200");
+  // The system's trust store does not know the test CA.
+  EXPECT_THROW(yazvil::httpRequest({}, request), yazvil::HttpError);
+  EXPECT_EQ(yazvil::httpRequest({server.caFile(), ""}, request).status, 200);
+
+  request.url = server.url("/slow");
+  request.timeout = 300ms;
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    yazvil::httpRequest({server.caFile(), ""}, request);
+    ADD_FAILURE() << "no time limit";
+  } catch (const yazvil::HttpError& e) {
+    EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST(HttpClient, ChunksWithAndWithoutALengthAndABodyCutShort) {
+  peers::HttpsServer server;
+  const std::string body(300000, 'b');
+  peers::writeFile(server.files / "body.bin", body);
+  for (const char* route : {"/files/body.bin", "/chunked/body.bin", "/redirect/files/body.bin"}) {
+    SCOPED_TRACE(route);
+    yazvil::HttpRequest request;
+    request.url = server.url(route);
+    request.followRedirects = true;
+    std::size_t sum = 0;
+    std::optional<std::uint64_t> length;
+    const auto response = yazvil::httpRequest(
+        {server.caFile(), ""}, request,
+        {{}, [&](const yazvil::HttpResponse& head, std::span<const std::uint8_t> chunk) {
+           length = head.contentLength;
+           sum += chunk.size();
+         }});
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(sum, body.size());
+    EXPECT_EQ(length, std::string(route) == "/chunked/body.bin" ? std::nullopt : std::optional<std::uint64_t>(sum));
+  }
+  yazvil::HttpRequest cut;
+  cut.url = server.url("/cut/body.bin");
+  EXPECT_THROW(yazvil::httpRequest({server.caFile(), ""}, cut), yazvil::HttpError);
+}
