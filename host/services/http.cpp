@@ -2,6 +2,7 @@
 // host over HTTPS only, made on the workers. A page cancels one by naming it:
 // fetch carries a `cancelId` of the page's choosing, and cancelFetch with the
 // same id stops the transfer, which then fails with "request cancelled".
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 // A loopback HTTPS server for the host's network tests, started by the tests
-// themselves: node https_server.mjs <cert folder> <files folder>. It prints
-// its port on the first line of stdout and serves until it is killed.
-//   /files/NAME        the file, with Content-Length
+// themselves: node https_server.mjs <cert folder> <files folder> [port]. It
+// prints its port on the first line of stdout and serves until it is killed.
+//   /files/NAME        the file, with Content-Length (also /yazvil/NAME)
 //   /chunked/NAME      the file in three pieces, without Content-Length
 //   /cut/NAME          announces the file's length, sends half and hangs up
 //   /status/CODE       that status with a short body
@@ -14,7 +14,7 @@ import { readFileSync } from 'node:fs';
 import https from 'node:https';
 import path from 'node:path';
 
-const [certs, files] = process.argv.slice(2);
+const [certs, files, port = 0] = process.argv.slice(2);
 const server = https.createServer({
   key: readFileSync(path.join(certs, 'server.key')),
   cert: readFileSync(path.join(certs, 'server.pem')),
@@ -25,7 +25,8 @@ const server = https.createServer({
   const file = () => readFileSync(path.join(files, path.basename(name)));
   try {
     switch (route) {
-      case 'files': {
+      case 'files':
+      case 'yazvil': {
         const body = file();
         res.writeHead(200, { 'Content-Length': body.length, 'Content-Type': 'application/octet-stream' });
         res.end(body);
@@ -100,4 +101,4 @@ const server = https.createServer({
     res.end(String(e));
   }
 });
-server.listen(0, '127.0.0.1', () => console.log(server.address().port));
+server.listen(Number(port), '127.0.0.1', () => console.log(server.address().port));
