@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,13 @@ inline int run(const std::vector<std::string>& argv, std::string* output = nullp
 
 inline void mustRun(const std::vector<std::string>& argv, const fs::path& cwd = {}) {
   if (run(argv, nullptr, cwd) != 0) throw std::runtime_error("failed: " + argv[0] + " " + argv[1]);
+}
+
+// The permission bits of a path, not following a link.
+inline unsigned modeOf(const fs::path& path) {
+  struct stat st {};
+  ::lstat(path.c_str(), &st);
+  return st.st_mode & 07777;
 }
 
 inline std::string readFile(const fs::path& path) {

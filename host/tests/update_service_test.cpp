@@ -4,7 +4,6 @@
 // failures, then download, verification, writing and the start of a
 // harmless installer that records its arguments, with the events in order.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <regex>
@@ -110,12 +109,6 @@ struct UpdateService : ::testing::Test {
     return fs::exists(path);
   }
 };
-
-unsigned modeOf(const fs::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
-}
 
 }  // namespace
 
@@ -227,9 +220,9 @@ TEST_F(UpdateService, DownloadVerifyWriteAndStartTheInstaller) {
     const fs::path where = folder.substr(0, folder.size() - 1);
     EXPECT_EQ(where.parent_path(), temp);
     EXPECT_TRUE(std::regex_match(where.filename().string(), std::regex("Yazvil-1\\.2\\.0-updater-[A-Za-z0-9]{6}")));
-    EXPECT_EQ(modeOf(where), 0700u);
-    EXPECT_EQ(modeOf(where / "install.run"), 0700u);
-    EXPECT_EQ(modeOf(where / "payload" / "yazvil"), 0600u);
+    EXPECT_EQ(peers::modeOf(where), 0700u);
+    EXPECT_EQ(peers::modeOf(where / "install.run"), 0700u);
+    EXPECT_EQ(peers::modeOf(where / "payload" / "yazvil"), 0600u);
     fs::remove_all(where);
   }
 }
@@ -244,7 +237,7 @@ TEST_F(UpdateService, ABareInstallerProgramAndTheChoiceWithoutRestart) {
   EXPECT_EQ(platform.exits, std::vector<int>{0});
   ASSERT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
   const auto folder = fs::directory_iterator(temp)->path();
-  EXPECT_EQ(modeOf(folder / "Yazvil-1.2.0-installer.run"), 0700u);
+  EXPECT_EQ(peers::modeOf(folder / "Yazvil-1.2.0-installer.run"), 0700u);
   EXPECT_EQ(peers::readFile(folder / "Yazvil-1.2.0-installer.run"), peers::readFile("/bin/true"));
 }
 

@@ -2,7 +2,6 @@
 // unpacked into a private folder; hostile ones (climbing out with "..",
 // absolute paths, links) refused whole. Also the private folder itself.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <regex>
 
@@ -18,12 +17,6 @@ namespace {
 std::vector<std::uint8_t> fileBytes(const fs::path& path) {
   const auto text = peers::readFile(path);
   return {text.begin(), text.end()};
-}
-
-unsigned modeOf(const fs::path& path) {
-  struct stat st {};
-  ::lstat(path.c_str(), &st);
-  return st.st_mode & 07777;
 }
 
 struct ZipPeer : ::testing::Test {
@@ -71,10 +64,10 @@ TEST_F(ZipPeer, ArchivesOfTheRealToolsUnpackWithSafeModes) {
     const auto out = folder.path();
     EXPECT_EQ(peers::readFile(out / "payload" / "yazvil"), std::string(200000, 'y'));
     EXPECT_EQ(peers::readFile(out / "install.run"), "#!/bin/sh\necho installing\n");
-    EXPECT_EQ(modeOf(out), 0700u);
-    EXPECT_EQ(modeOf(out / "install.run"), 0700u);  // executable for its owner only
-    EXPECT_EQ(modeOf(out / "payload"), 0700u);
-    EXPECT_EQ(modeOf(out / "payload" / "icons" / "16.png"), 0600u);
+    EXPECT_EQ(peers::modeOf(out), 0700u);
+    EXPECT_EQ(peers::modeOf(out / "install.run"), 0700u);  // executable for its owner only
+    EXPECT_EQ(peers::modeOf(out / "payload"), 0700u);
+    EXPECT_EQ(peers::modeOf(out / "payload" / "icons" / "16.png"), 0600u);
   }
 }
 
@@ -148,7 +141,7 @@ TEST(PrivateFolder, FreshRandomAndOnlyForItsOwner) {
   auto b = yazvil::PrivateFolder::create(dir.path, "Yazvil-1.2.0-updater-");
   EXPECT_NE(a.path(), b.path());
   EXPECT_TRUE(std::regex_match(a.path().filename().string(), std::regex("Yazvil-1\\.2\\.0-updater-[A-Za-z0-9]{6}")));
-  EXPECT_EQ(modeOf(a.path()), 0700u);
+  EXPECT_EQ(peers::modeOf(a.path()), 0700u);
   // A missing or unwritable base fails with the message the learner sees.
   try {
     yazvil::PrivateFolder::create(dir.path / "missing", "x-");
