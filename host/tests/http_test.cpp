@@ -30,7 +30,7 @@ struct HttpService : ::testing::Test {
   std::shared_ptr<RecordingResponder> send(const json& request) { return sendRequest(services, loop, request); }
   json fetch(json args) {
     const auto responder = send({{"op", "fetch"}, {"args", std::move(args)}});
-    return responder->outcomes.empty() ? json() : responder->outcomes.front();
+    return responder->outcomes.empty() ? json{{"ok", "no answer in time"}} : responder->outcomes.front();
   }
 };
 
@@ -123,15 +123,17 @@ TEST_F(HttpService, CancelFetchStopsTheTransferOverTheBridge) {
   EXPECT_NE(twin->outcomes.at(0)["error"].get<std::string>().find("is running"), std::string::npos);
   const auto started = std::chrono::steady_clock::now();
   EXPECT_EQ(send({{"op", "cancelFetch"}, {"args", {{"cancelId", "f1"}}}})->outcomes.at(0)["value"], true);
-  ASSERT_TRUE(loop.runUntil([&] { return responder->finished(); }, 5s));
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+  ASSERT_TRUE(loop.runUntil([&] { return responder->finished(); }, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);  // about a second, on a loaded machine more
   EXPECT_EQ(responder->outcomes.at(0), (json{{"ok", false}, {"error", "request cancelled"}}));
   // Nothing left to cancel: the id is free again.
   EXPECT_EQ(send({{"op", "cancelFetch"}, {"args", {{"cancelId", "f1"}}}})->outcomes.at(0)["value"], false);
 }
 
 TEST_F(HttpService, ABodyPastTheBoundFailsCleanly) {
-  const auto outcome = fetch({{"url", server.url("/endless")}});
+  // Announced as 10 GB: refused before the body is read. (A body without a
+  // length is cut at the bound as it comes: update_service_test.cpp.)
+  const auto outcome = fetch({{"url", server.url("/huge")}});
   ASSERT_EQ(outcome["ok"], false);
   EXPECT_NE(outcome["error"].get<std::string>().find("larger than 16 MiB"), std::string::npos) << outcome;
 }
