@@ -86,8 +86,15 @@ ServiceGroup httpService(Background& background, const NetworkSettings& settings
     if (id.empty()) throw ArgumentError("missing argument cancelId");
     responder->succeed(cancellations->cancel(id));
   };
+  // The page learns where its feedback goes from here, so the build's
+  // setting stays the one source; null when none is set.
+  Handler host = [feedbackHost = settings.feedbackHost](const nlohmann::json&,
+                                                        const std::shared_ptr<Responder>& responder) {
+    responder->succeed(feedbackHost.empty() ? nlohmann::json(nullptr) : nlohmann::json(feedbackHost));
+  };
   return {{{"fetch", Scope::addresses("url", std::move(patterns)), std::move(fetch)},
-           {"cancelFetch", Scope::none(), std::move(cancel)}},
+           {"cancelFetch", Scope::none(), std::move(cancel)},
+           {"feedbackHost", Scope::none(), std::move(host)}},
           {}};
 }
 

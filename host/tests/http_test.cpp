@@ -183,3 +183,9 @@ TEST(HttpClient, ChunksWithAndWithoutALengthAndABodyCutShort) {
   cut.url = server.url("/cut/body.bin");
   EXPECT_THROW(yazvil::httpRequest({server.caFile(), ""}, cut), yazvil::HttpError);
 }
+
+TEST_F(HttpService, FeedbackHostNamesTheOneHostInScope) {
+  EXPECT_EQ(send({{"op", "feedbackHost"}})->outcomes.at(0)["value"], "127.0.0.1:" + std::to_string(server.port));
+  yazvil::Services none{"main", {yazvil::httpService(background, {"", ""})}};
+  EXPECT_EQ(sendRequest(none, loop, {{"op", "feedbackHost"}})->outcomes.at(0)["value"], nullptr);
+}

@@ -51,7 +51,8 @@ TEST(PermissionSet, MainWindowGrants) {
   const auto set = mainWindowPermissions("feedback.example");
   const std::string web = "https://example.org/", feedback = "https://feedback.example/api/app-feedback";
   for (const char* op :
-       {"getVersion", "is_portable", "relaunch", "exit", "check", "downloadAndInstall", "close", "cancelFetch"}) {
+       {"getVersion", "is_portable", "relaunch", "exit", "check", "downloadAndInstall", "close", "cancelFetch",
+        "feedbackHost"}) {
     EXPECT_EQ(set.check("main", op, nullptr), std::nullopt) << op;
   }
   EXPECT_EQ(set.check("main", "openUrl", &web), std::nullopt);
@@ -164,7 +165,8 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
     if (host.services.offers(operation)) offered.insert(operation);
   }
   const std::set<std::string> handled{"getVersion", "openUrl",          "is_portable", "relaunch", "exit",
-                                      "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close"};
+                                      "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close",
+                                      "feedbackHost"};
   // Granted, though the page uses downloadAndInstall instead.
   const std::set<std::string> toCome{"download", "install"};
   EXPECT_EQ(offered, handled);

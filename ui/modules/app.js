@@ -20,6 +20,7 @@ import * as typing from './typing.js';
 import * as result from './result.js';
 import * as freepractice from './freepractice.js';
 import * as testmode from './testmode.js';
+import * as updater from './updater.js';
 import { startFreePractice } from './freepractice.js';
 
 export { bus, store, uiLang, showScreen, recordSession, updateStreakChip, startFreePractice, openExternal };
@@ -32,13 +33,12 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode];
+const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode, updater];
 
-// The settings panel and the update dialog have no module yet: until they
-// do, each is a plain layer, open while it carries `open`.
+// The settings panel has no module yet: until it does, it is a plain
+// layer, open while it carries `open`.
 function registerPlainLayers() {
   registerLayer(elementLayer('settings-panel', LEVEL.panel));
-  registerLayer(elementLayer('update-modal', LEVEL.dialog));
 }
 
 function wireFrame() {
@@ -65,7 +65,7 @@ export function boot() {
   wireFrame();
   showScreen('home');
   startFreePractice();
-  window.__yv = { store, bus, showScreen, typing, recordSession, updater: null };
+  window.__yv = { store, bus, showScreen, typing, recordSession, updater };
 }
 
 if (typeof document !== 'undefined') boot();
