@@ -142,9 +142,10 @@ node - "$work/latest.json" "$version" "$base_url" "$name.zip" "$work/$name.zip.m
     "yazvil-$version-linux-x86_64" "${notes:-}" <<'JS'
 const fs = require('node:fs');
 const [out, version, base, pkg, sig, bare, notesFile] = process.argv.slice(2);
+const notes = notesFile ? fs.readFileSync(notesFile, 'utf8').trim() : '';
 const manifest = {
   version,
-  notes: notesFile ? fs.readFileSync(notesFile, 'utf8').trim() : '',
+  ...(notes ? { notes } : {}),
   pub_date: new Date().toISOString().replace(/\.\d{3}Z$/, 'Z'),
   platforms: {
     'linux-x86_64-run': { url: new URL(pkg, base).href, signature: fs.readFileSync(sig).toString('base64') },

@@ -44,8 +44,10 @@ done
 [ "$have_args" = 1 ] || [ $# -eq 0 ] || fail "unexpected arguments: $*"
 
 [ -n "${HOME:-}" ] && [ -d "$HOME" ] || fail "HOME is not set"
-[ "$(id -u)" != 0 ] || [ -n "${YAZVIL_INSTALL_AS_ROOT:-}" ] ||
-  fail "run this as the user who will use Yazvil, not as root"
+# Run through sudo with someone else's home, the files would belong to the
+# wrong user.
+[ "$(stat -c %u "$HOME")" = "$(id -u)" ] ||
+  fail "$HOME belongs to another user: run the installer as the user who will use Yazvil, without sudo"
 case "${XDG_DATA_HOME:-}" in
   /*) data=$XDG_DATA_HOME ;;
   *) data=$HOME/.local/share ;;  # unset or relative: the standard default

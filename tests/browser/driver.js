@@ -153,6 +153,7 @@ async function openWebkit(opts) {
     initScript: scripts.length ? scripts.join('\n') : null,
     size: opts.viewport || DEFAULT_VIEWPORT,
     reducedMotion: !!opts.reducedMotion,
+    ...(opts.exe ? { exe: opts.exe } : {}),
     // The program relays the page's console errors and uncaught errors.
     onLine: (line) => {
       const m = /^yazvil: console\.error: (.*)$/.exec(line);

@@ -56,10 +56,11 @@ async function waitForPort(port, child, timeout) {
 /**
  * Starts the driver and, through it, the program. `initScript` (source text)
  * runs at the start of every document, before the UI's own scripts.
- * Returns { driver, lines, stop } with the program's output lines.
+ * `exe` picks another build of the program (the test build of the network
+ * services). Returns { driver, lines, stop } with the program's output lines.
  */
 export async function launchApp({
-  initScript = null, size = null, reducedMotion = false, onLine = () => {}, args = ['--automation'],
+  initScript = null, size = null, reducedMotion = false, onLine = () => {}, args = ['--automation'], exe = EXE,
 } = {}) {
   const home = await makeHome();
   // WebKitGTK answers prefers-reduced-motion from GTK's animation setting.
@@ -92,7 +93,7 @@ export async function launchApp({
     await waitForPort(port, child, START_TIMEOUT);
     const caps = new Capabilities();
     caps.set('browserName', 'yazvil');
-    caps.set('webkitgtk:browserOptions', { binary: EXE, args });
+    caps.set('webkitgtk:browserOptions', { binary: exe, args });
     driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
     if (size) await driver.manage().window().setRect({ width: size.width, height: size.height });
   } catch (e) {

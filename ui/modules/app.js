@@ -21,6 +21,7 @@ import * as result from './result.js';
 import * as freepractice from './freepractice.js';
 import * as testmode from './testmode.js';
 import * as updater from './updater.js';
+import * as feedback from './feedback.js';
 import { startFreePractice } from './freepractice.js';
 
 export { bus, store, uiLang, showScreen, recordSession, updateStreakChip, startFreePractice, openExternal };
@@ -33,7 +34,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode, updater];
+const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode, updater, feedback];
 
 // The settings panel has no module yet: until it does, it is a plain
 // layer, open while it carries `open`.

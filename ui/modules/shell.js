@@ -102,6 +102,28 @@ function onOverlayClick() {
   refreshUiLock();
 }
 
+/**
+ * Keeps Tab and Shift+Tab inside the dialog `el` while it is open: the
+ * focus cycles through its enabled controls, or stays on the dialog box
+ * (focusable with tabindex -1) when every control is disabled.
+ */
+export function holdFocus(el) {
+  el.addEventListener('keydown', (e) => {
+    if (e.key !== 'Tab' || !el.classList.contains('open')) return;
+    e.preventDefault();
+    const stops = [...el.querySelectorAll('button, input, textarea, select, a[href]')]
+      .filter((c) => !c.disabled && !c.closest('.hidden'));
+    if (!stops.length) {
+      el.querySelector('[tabindex="-1"]')?.focus();
+      return;
+    }
+    const at = stops.indexOf(document.activeElement);
+    const step = e.shiftKey ? -1 : 1;
+    const next = at < 0 ? (e.shiftKey ? stops.length - 1 : 0) : (at + step + stops.length) % stops.length;
+    stops[next].focus();
+  });
+}
+
 /* ---------- toasts ---------- */
 
 /** Shows a toast for 3.2 s (gone at 3.65 s); message and icon are set as text. */

@@ -7,7 +7,7 @@
 // learner's "Later" (`updateSnooze`).
 import { bus } from './bus.js';
 import { store } from './store.js';
-import { LEVEL, registerLayer, refreshUiLock, toast } from './shell.js';
+import { LEVEL, holdFocus, registerLayer, refreshUiLock, toast } from './shell.js';
 import { bridge, invoke, openExternal } from './host.js';
 import { t } from './i18n.js';
 import { todayStr } from './userdata.js';
@@ -214,26 +214,10 @@ async function install() {
   }
 }
 
-// Tab stays inside the open dialog.
-function keepFocusInside(e) {
-  if (e.key !== 'Tab' || !isOpen()) return;
-  const box = $('update-modal').querySelector('.modal-box');
-  const stops = [...box.querySelectorAll('button:not(:disabled)')];
-  if (!stops.length) {
-    e.preventDefault();
-    box.focus();
-    return;
-  }
-  const at = stops.indexOf(document.activeElement);
-  const next = e.shiftKey ? (at <= 0 ? stops.length - 1 : at - 1) : (at < 0 || at === stops.length - 1 ? 0 : at + 1);
-  e.preventDefault();
-  stops[next].focus();
-}
-
 /** Registers the dialog; inside the host, wires the row and starts the one automatic check. */
 export function init() {
   registerLayer({ id: 'update-modal', level: LEVEL.dialog, isOpen, close: closeModal });
-  $('update-modal').addEventListener('keydown', keepFocusInside);
+  holdFocus($('update-modal'));
   if (!bridge()) {
     $('update-row')?.classList.add('hidden');
     return;

@@ -1,0 +1,270 @@
+// A release, end to end, in the real program: scripts/release.sh makes 1.1.0
+// and 1.2.0 with the test settings (update endpoint and CA on loopback, the
+// test key); 1.1.0 is installed by its own installer into a private home;
+// the loopback update host serves 1.2.0. The installed 1.1.0 finds it six
+// seconds after start, shows it with its notes, installs it with progress
+// and ends; the installer replaces it in place and starts 1.2.0, which still
+// has the learner's history. A package signed by another key is refused
+// with the verifier's message and 1.1.0 stays. The uninstaller removes the
+// program and leaves the learner's data.
+import assert from 'node:assert/strict';
+import { execFile, spawn } from 'node:child_process';
+import { access, copyFile, lstat, mkdir, mkdtemp, readFile, readlink, readdir, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { after, before, test } from 'node:test';
+import { promisify } from 'node:util';
+import { launch, makeHome, probe, ROOT, startXvfb } from './harness.js';
+
+const run = promisify(execFile);
+const FIXTURES = path.join(ROOT, 'build', 'host-test-fixtures');
+const NOTES = 'Faster key sounds.\nA new lesson for the hamza.';
+
+let xvfb;
+let server;
+let work;
+let home;
+let port;
+const releases = {};
+
+async function startServer(files) {
+  const proc = spawn(process.execPath, [path.join(ROOT, 'host', 'tests', 'https_server.mjs'), FIXTURES, files, port],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const first = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: proc.stdout }).once('line', resolve);
+    proc.once('exit', (code) => reject(new Error(`the test server exited with ${code} (port ${port} taken?)`)));
+  });
+  assert.equal(first, port);
+  return { base: `https://127.0.0.1:${port}`, stop: () => proc.kill('SIGTERM') };
+}
+
+/** The release command's arguments, as a maker gives them, with the test build's settings. */
+async function releaseArgs(out, version) {
+  const pub = (await readFile(path.join(FIXTURES, 'update.pub'))).toString('base64');
+  return [
+    '--build-dir', path.join(ROOT, 'build', 'release-test'), '--out', out, '--version', version,
+    '--base-url', `https://127.0.0.1:${port}/yazvil/`,
+    '-D', `YAZVIL_UPDATE_ENDPOINT=https://127.0.0.1:${port}/yazvil/latest.json`,
+    '-D', `YAZVIL_UPDATE_PUBLIC_KEY=${pub}`,
+    '-D', `YAZVIL_TLS_CA_FILE=${path.join(FIXTURES, 'ca.pem')}`,
+    '-D', `YAZVIL_FEEDBACK_HOST=127.0.0.1:${port}`,
+  ];
+}
+
+async function release(version, notesFile) {
+  const out = path.join(work, 'dist', version);
+  const args = await releaseArgs(out, version);
+  if (notesFile) args.push('--notes', notesFile);
+  args.push(path.join(FIXTURES, 'update.key'));
+  await run(path.join(ROOT, 'scripts', 'release.sh'), args, { maxBuffer: 1 << 24 });
+  return out;
+}
+
+/** Ends a copy of the installed program that a failed test left running. */
+async function stopInstalled() {
+  for (const pid of await readdir('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    const exe = await readlink(`/proc/${pid}/exe`).catch(() => '');
+    if (exe === installedExe() || exe === installedExe() + ' (deleted)') process.kill(Number(pid), 'SIGTERM');
+  }
+}
+
+const installDir = () => path.join(home.env.XDG_DATA_HOME, 'yazvil');
+const installedExe = () => path.join(installDir(), 'yazvil');
+
+/** Serves `manifest` at the endpoint and the package under its own name. */
+async function publish(files, pkgFile, manifest) {
+  await copyFile(pkgFile, path.join(files, path.basename(pkgFile)));
+  await writeFile(path.join(files, 'latest.json'), JSON.stringify(manifest));
+}
+
+// What the page reports while the update runs: the dialog's texts when it
+// opens, every status line and toast, and, in the new version, its version
+// and the history it found. Each process leaves through the exit service.
+const UPDATE_PROBE = `
+  const version = await yvHost.invoke('getVersion', {});
+  const $ = (id) => document.getElementById(id);
+  if (version !== '1.1.0') {
+    log('restarted', { version, history: window.__yv.store.data.history.length,
+      portable: await yvHost.invoke('is_portable', {}) });
+    await yvHost.invoke('exit', { code: 0 });
+    return;
+  }
+  if (window.__yv.store.data.history.length === 0) {
+    window.__yv.recordSession({ lang: 'ug', mode: 'free', wpm: 31.5, acc: 97.2, errors: 2, chars: 120, seconds: 45.3, errorMap: {} });
+  }
+  log('portable', await yvHost.invoke('is_portable', {}));
+  const modal = $('update-modal');
+  while (!modal.classList.contains('open')) await new Promise((r) => setTimeout(r, 50));
+  log('dialog', { title: $('update-title').textContent, versions: $('update-versions').textContent,
+    notes: $('update-notes').textContent, notesShown: !$('update-notes').classList.contains('hidden'),
+    now: $('btn-update-now').textContent, focused: document.activeElement && document.activeElement.id });
+  new MutationObserver(() => log('status', { text: $('update-status').textContent, bar: $('update-bar').style.inlineSize }))
+    .observe($('update-status'), { childList: true, characterData: true, subtree: true });
+  new MutationObserver((records) => {
+    for (const r of records) for (const n of r.addedNodes) log('toast', n.textContent);
+  }).observe($('toast-zone'), { childList: true });
+  $('btn-update-now').click();
+  // Escape while it installs: the dialog stays.
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape' }));
+  log('afterEscape', { open: modal.classList.contains('open'), busy: $('btn-update-now').disabled });
+  // Back to idle after a failure (a started install ends this process first).
+  while ($('btn-update-now').disabled || !document.querySelector('#toast-zone .toast')) {
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  log('idle', { open: modal.classList.contains('open'), progressHidden: $('update-progress').classList.contains('hidden'),
+    nowEnabled: !$('btn-update-now').disabled, laterEnabled: !$('btn-update-later').disabled });
+  await yvHost.invoke('exit', { code: 0 });
+`;
+
+before(async () => {
+  port = (await readFile(path.join(FIXTURES, 'port'), 'utf8')).trim();
+  xvfb = await startXvfb();
+  work = await mkdtemp(path.join(os.tmpdir(), 'yazvil-release-'));
+  await mkdir(path.join(work, 'files'));
+  server = await startServer(path.join(work, 'files'));
+  const notes = path.join(work, 'notes.txt');
+  await writeFile(notes, NOTES + '\n');
+  releases.old = await release('1.1.0');
+  releases.new = await release('1.2.0', notes);
+  home = await makeHome();
+});
+
+after(async () => {
+  server?.stop();
+  await xvfb?.stop();
+  await home?.cleanup();
+  if (work) await rm(work, { recursive: true, force: true });
+});
+
+test('the release: installer, signed package and manifest; the installer installs 1.1.0 for the user', async () => {
+  const names = (await readdir(releases.new)).sort();
+  assert.deepEqual(names, [
+    'Yazvil-1.2.0-linux-x86_64.run', 'Yazvil-1.2.0-linux-x86_64.run.minisig', 'Yazvil-1.2.0-linux-x86_64.zip',
+    'Yazvil-1.2.0-linux-x86_64.zip.minisig', 'latest.json', 'yazvil-1.2.0-linux-x86_64',
+  ]);
+  const manifest = JSON.parse(await readFile(path.join(releases.new, 'latest.json'), 'utf8'));
+  assert.equal(manifest.version, '1.2.0');
+  assert.equal(manifest.notes, NOTES);
+  assert.match(manifest.pub_date, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ$/);
+  const entry = manifest.platforms['linux-x86_64-run'];
+  assert.equal(entry.url, `https://127.0.0.1:${port}/yazvil/Yazvil-1.2.0-linux-x86_64.zip`);
+  assert.equal(Buffer.from(entry.signature, 'base64').toString(),
+    await readFile(path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip.minisig'), 'utf8'));
+  // The real minisign accepts both signatures with the test key.
+  for (const file of ['Yazvil-1.2.0-linux-x86_64.zip', 'Yazvil-1.2.0-linux-x86_64.run']) {
+    await run('minisign', ['-V', '-q', '-p', path.join(FIXTURES, 'update.pub'), '-m', path.join(releases.new, file)]);
+  }
+  // The installer is the first entry of the package, the files it installs follow.
+  const { stdout: listing } = await run('unzip', ['-Z1', path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip')]);
+  const entries = listing.trim().split('\n');
+  assert.equal(entries[0], 'Yazvil-1.2.0-installer.run');
+  for (const e of ['yazvil', 'uninstall', 'share/applications/com.inkvale.yazvil.desktop',
+    'share/icons/hicolor/48x48/apps/com.inkvale.yazvil.png']) assert.ok(entries.includes(e), e);
+
+  // A key that is not the build's is refused before anything is made.
+  const other = path.join(work, 'other');
+  await run('minisign', ['-G', '-W', '-f', '-p', other + '.pub', '-s', other + '.key']);
+  await assert.rejects(run(path.join(ROOT, 'scripts', 'release.sh'),
+    [...await releaseArgs(path.join(work, 'refused'), '1.2.0'), other + '.key']),
+  (e) => /not the secret half/.test(e.stderr));
+  await assert.rejects(access(path.join(work, 'refused')));
+
+  // Install 1.1.0 as the user would, passively.
+  const { stdout } = await run('sh', [path.join(releases.old, 'Yazvil-1.1.0-linux-x86_64.run'), '/P'],
+    { env: { PATH: process.env.PATH, ...home.env } });
+  assert.match(stdout, /Yazvil 1\.1\.0 is installed/);
+  const data = home.env.XDG_DATA_HOME;
+  for (const f of ['yazvil', 'uninstall', 'installed-files']) await access(path.join(installDir(), f));
+  const desktop = await readFile(path.join(data, 'applications', 'com.inkvale.yazvil.desktop'), 'utf8');
+  assert.match(desktop, new RegExp(`^Exec="${installedExe().replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}"$`, 'm'));
+  await access(path.join(data, 'icons', 'hicolor', '256x256', 'apps', 'com.inkvale.yazvil.png'));
+  assert.equal(await readlink(path.join(home.dir, '.local', 'bin', 'yazvil')), installedExe());
+  // Nothing of the learner's profile was made or touched.
+  await assert.rejects(access(home.profile));
+});
+
+test('a package signed by another key: the verifier\'s message, nothing installed, 1.1.0 keeps running', async () => {
+  const files = path.join(work, 'files');
+  const pkg = path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip');
+  const other = path.join(work, 'other');
+  const forged = path.join(work, 'forged.minisig');
+  await run('minisign', ['-S', '-s', other + '.key', '-m', pkg, '-x', forged]);
+  const manifest = JSON.parse(await readFile(path.join(releases.new, 'latest.json'), 'utf8'));
+  manifest.platforms['linux-x86_64-run'].signature = (await readFile(forged)).toString('base64');
+  await publish(files, pkg, manifest);
+  const before = await lstat(installedExe());
+
+  const app = await launch(home, xvfb.display, { exe: installedExe(), script: probe(UPDATE_PROBE) });
+  try {
+    assert.equal(await app.waitForReport('portable'), false);
+    const dialog = await app.waitForReport('dialog', 60_000);
+    assert.equal(dialog.versions, 'ھازىرقى: v1.1.0 · يېڭى: v1.2.0');
+    assert.equal(dialog.notes, NOTES);
+    assert.deepEqual(await app.waitForReport('afterEscape'), { open: true, busy: true });
+    const toast = await app.waitForReport('toast', 60_000);
+    assert.equal(toast, '⚠️يېڭىلاش مەغلۇپ بولدى: The signature was created with a different key than the one provided');
+    const statuses = app.reports('status').map((r) => r.value);
+    assert.deepEqual(statuses.at(-1), { text: 'ئورنىتىۋاتىدۇ، پروگرامما قايتا قوزغىلىدۇ…', bar: '100%' });
+    assert.deepEqual(await app.waitForReport('idle'),
+      { open: true, progressHidden: true, nowEnabled: true, laterEnabled: true });
+    assert.equal(await app.exited, 0); // left through the exit service, not by an install
+  } finally {
+    await app.stop();
+  }
+  const afterwards = await lstat(installedExe());
+  assert.equal(afterwards.ino, before.ino);
+  assert.equal(afterwards.mtimeMs, before.mtimeMs);
+  // No updater folder was left with anything written in it.
+  const tmp = await readdir(os.tmpdir());
+  for (const name of tmp.filter((n) => n.startsWith('Yazvil-1.2.0-updater-'))) {
+    assert.deepEqual(await readdir(path.join(os.tmpdir(), name)).catch(() => []), [], name);
+  }
+});
+
+test('a whole update: 1.1.0 finds 1.2.0, installs it with progress, ends, and 1.2.0 starts with the history', async () => {
+  const files = path.join(work, 'files');
+  const pkg = path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip');
+  await publish(files, pkg, JSON.parse(await readFile(path.join(releases.new, 'latest.json'), 'utf8')));
+
+  const app = await launch(home, xvfb.display, { exe: installedExe(), script: probe(UPDATE_PROBE) });
+  try {
+    const dialog = await app.waitForReport('dialog', 60_000);
+    assert.deepEqual(dialog, {
+      title: 'يېڭى نەشرى چىقتى!', versions: 'ھازىرقى: v1.1.0 · يېڭى: v1.2.0', notes: NOTES, notesShown: true,
+      now: 'ھازىرلا يېڭىلاش', focused: 'btn-update-now',
+    });
+    assert.deepEqual(await app.waitForReport('afterEscape'), { open: true, busy: true });
+    // The old program ends with 0 once the installer has started.
+    assert.equal(await app.exited, 0);
+    const restarted = await app.waitForReport('restarted', 120_000);
+    assert.deepEqual(restarted, { version: '1.2.0', history: 1, portable: false });
+    const statuses = app.reports('status').map((r) => r.value);
+    assert.deepEqual(statuses[0], { text: 'چۈشۈرۈۋاتىدۇ… 0٪', bar: '0%' });
+    assert.deepEqual(statuses.at(-1), { text: 'ئورنىتىۋاتىدۇ، پروگرامما قايتا قوزغىلىدۇ…', bar: '100%' });
+    const percents = statuses.slice(1, -1).map((s) => Number.parseInt(s.bar, 10));
+    assert.ok(percents.every((p, i) => p <= 99 && (i === 0 || p >= percents[i - 1])), JSON.stringify(percents));
+    assert.deepEqual(app.reports('toast'), []);
+  } finally {
+    await app.stop();
+    await stopInstalled();
+  }
+  // Replaced in place: the same folder, with the marker beside the program.
+  await access(path.join(installDir(), 'uninstall'));
+  const leftovers = (await readdir(os.tmpdir())).filter((n) => n.startsWith('Yazvil-1.2.0-updater-'));
+  for (const name of leftovers) await rm(path.join(os.tmpdir(), name), { recursive: true, force: true });
+});
+
+test('the uninstaller removes the program, its entry, icons and link, and keeps the learner\'s data', async () => {
+  await access(home.profile); // made by the runs above
+  await run(path.join(installDir(), 'uninstall'), ['/P'], { env: { PATH: process.env.PATH, ...home.env } });
+  const data = home.env.XDG_DATA_HOME;
+  for (const gone of [installDir(), path.join(data, 'applications', 'com.inkvale.yazvil.desktop'),
+    path.join(data, 'icons', 'hicolor', '48x48', 'apps', 'com.inkvale.yazvil.png'),
+    path.join(home.dir, '.local', 'bin', 'yazvil')]) {
+    await assert.rejects(lstat(gone), undefined, gone);
+  }
+  await access(home.profile);
+  assert.ok((await readdir(home.profile)).length > 0);
+});
