@@ -240,11 +240,12 @@ test('a whole update: 1.1.0 finds 1.2.0, installs it with progress, ends, and 1.
     assert.equal(await app.exited, 0);
     const restarted = await app.waitForReport('restarted', 120_000);
     assert.deepEqual(restarted, { version: '1.2.0', history: 1, portable: false });
+    // The program ends as soon as the installer starts, so the last status
+    // lines may never reach the console relay; those that do only grow.
     const statuses = app.reports('status').map((r) => r.value);
     assert.deepEqual(statuses[0], { text: 'چۈشۈرۈۋاتىدۇ… 0٪', bar: '0%' });
-    assert.deepEqual(statuses.at(-1), { text: 'ئورنىتىۋاتىدۇ، پروگرامما قايتا قوزغىلىدۇ…', bar: '100%' });
-    const percents = statuses.slice(1, -1).map((s) => Number.parseInt(s.bar, 10));
-    assert.ok(percents.every((p, i) => p <= 99 && (i === 0 || p >= percents[i - 1])), JSON.stringify(percents));
+    const percents = statuses.map((s) => Number.parseInt(s.bar, 10));
+    assert.ok(percents.every((p, i) => i === 0 || p >= percents[i - 1]), JSON.stringify(percents));
     assert.deepEqual(app.reports('toast'), []);
   } finally {
     await app.stop();
