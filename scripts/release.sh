@@ -63,6 +63,9 @@ for tool in cmake minisign zip tar gzip node; do
   command -v "$tool" >/dev/null || die "$tool is needed (scripts/setup.sh installs it)"
 done
 
+# The fonts are compiled into the program with the rest of ui/.
+bash scripts/build.d/fonts.sh >/dev/null || die "the fonts could not be made (scripts/build.d/fonts.sh)"
+
 # Build from a fresh configuration, so no setting of an earlier run lingers;
 # the objects stay, so only what a changed setting touches is compiled again.
 generator=()
