@@ -8,11 +8,13 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { ENGINES, openApp, closeAll } from './driver.js';
 import { execFile } from 'node:child_process';
+import { chmod, copyFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { ROOT, TEST_EXE, startLoopback } from '../support/loopback.js';
 
 const run = promisify(execFile);
+const INSTALLED_EXE = path.join(ROOT, 'build', 'host-test-installed', 'yazvil');
 
 const NOTES = 'Faster key sounds.\nA new lesson for the hamza.';
 const LANGS = ['ug', 'ar', 'tr', 'en'];
@@ -20,7 +22,15 @@ const LANGS = ['ug', 'ar', 'tr', 'en'];
 let server;
 before(async () => {
   // The test build and its fixtures (incremental: quick when up to date).
-  if (ENGINES.includes('webkit')) await run('bash', [path.join(ROOT, 'scripts', 'host-test-build.sh')]);
+  if (ENGINES.includes('webkit')) {
+    await run('bash', [path.join(ROOT, 'scripts', 'host-test-build.sh')]);
+    // An installed copy: the uninstaller's name beside the program.
+    await mkdir(path.dirname(INSTALLED_EXE), { recursive: true });
+    await rm(INSTALLED_EXE, { force: true });
+    await copyFile(TEST_EXE, INSTALLED_EXE);
+    await chmod(INSTALLED_EXE, 0o755);
+    await writeFile(path.join(path.dirname(INSTALLED_EXE), 'uninstall'), '#!/bin/sh\nexit 1\n');
+  }
   server = await startLoopback();
   server.state.manifest = {
     version: '1.2.0', notes: NOTES,
@@ -60,7 +70,7 @@ function fakeHost(feedbackHost, manifest) {
 
 for (const engine of ENGINES) describe(engine, () => {
   const open = (opts = {}) => openApp(engine, engine === 'webkit'
-    ? { ...opts, exe: TEST_EXE }
+    ? { ...opts, exe: INSTALLED_EXE }
     : { ...opts, initScript: fakeHost(`127.0.0.1:${server.port}`, server.state.manifest) });
   const focused = (page) => page.evaluate(() => document.activeElement && (document.activeElement.id || document.activeElement.className));
   const dialogTexts = (page) => page.evaluate(() => ({
@@ -279,18 +289,20 @@ describe('webkit: feedback through the real host', { skip: !ENGINES.includes('we
       }
       // No answer: the button says "Sending…" until the 20 s run out.
       server.state.feedbackStatus = 0;
-      const count = server.requests.length;
+      // Feedback requests only: the update check also calls at six seconds.
+      const posts = () => server.requests.filter((r) => r.path === '/api/app-feedback').length;
+      const count = posts();
       await page.click('#btn-send-feedback');
-      for (let i = 0; i < 100 && server.requests.length === count; i++) await new Promise((r) => setTimeout(r, 50));
-      assert.equal(server.requests.length, count + 1);
+      for (let i = 0; i < 100 && posts() === count; i++) await new Promise((r) => setTimeout(r, 50));
+      assert.equal(posts(), count + 1);
       assert.equal(await page.textContent('#btn-send-feedback'), 'Sending…');
-      // A second click while it runs sends nothing more.
-      await page.click('#btn-send-feedback');
+      // A second send while it runs sends nothing more.
+      await page.evaluate(async () => { (await import('/modules/feedback.js')).send(); });
       await page.clock.runFor(19_900);
       assert.equal(await page.textContent('#btn-send-feedback'), 'Sending…');
       await page.clock.runFor(100);
       assert.deepEqual(await outcome(), failed);
-      assert.equal(server.requests.length, count + 1);
+      assert.equal(posts(), count + 1);
 
       // Outside the scope (plain HTTP, another host): refused before anything is sent.
       const refused = await page.evaluate(async (port) => {
@@ -303,7 +315,7 @@ describe('webkit: feedback through the real host', { skip: !ENGINES.includes('we
       }, server.port);
       assert.equal(refused.length, 2);
       for (const message of refused) assert.match(message, /not permitted/);
-      assert.equal(server.requests.length, count + 1);
+      assert.equal(posts(), count + 1);
     } finally {
       server.state.feedbackStatus = 201;
       await close();
