@@ -68,9 +68,12 @@ test('inside the host, a brand link goes to the open-URL service and its failure
       };
     },
   });
+  // The updater and the feedback form ask the host for their own things at boot.
+  const opened = () => page.evaluate(() => window.__asked.filter(([op]) => op === 'openUrl'));
+  assert.deepEqual(await opened(), []);
   await page.click('#footer-link');
-  await page.waitForFunction(() => window.__asked.length === 1);
-  const [[op, args]] = await page.evaluate(() => window.__asked);
+  await page.waitForFunction(() => window.__asked.some(([op]) => op === 'openUrl'));
+  const [[op, args]] = await opened();
   assert.equal(op, 'openUrl');
   assert.match(args.url, /^https:\/\//);
   assert.equal(context.pages().length, 1);
