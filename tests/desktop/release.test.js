@@ -70,6 +70,9 @@ async function stopInstalled() {
   }
 }
 
+// The updater folder goes into a temporary folder of the test's own.
+const tmpDir = () => path.join(home.dir, 'tmp');
+const updaterFolders = async () => (await readdir(tmpDir())).filter((n) => n.startsWith('Yazvil-'));
 const installDir = () => path.join(home.env.XDG_DATA_HOME, 'yazvil');
 const installedExe = () => path.join(installDir(), 'yazvil');
 
@@ -129,6 +132,7 @@ before(async () => {
   releases.old = await release('1.1.0');
   releases.new = await release('1.2.0', notes);
   home = await makeHome();
+  await mkdir(path.join(home.dir, 'tmp'));
 });
 
 after(async () => {
@@ -196,7 +200,7 @@ test('a package signed by another key: the verifier\'s message, nothing installe
   await publish(files, pkg, manifest);
   const before = await lstat(installedExe());
 
-  const app = await launch(home, xvfb.display, { exe: installedExe(), script: probe(UPDATE_PROBE) });
+  const app = await launch(home, xvfb.display, { exe: installedExe(), script: probe(UPDATE_PROBE), env: { TMPDIR: tmpDir() } });
   try {
     assert.equal(await app.waitForReport('portable'), false);
     const dialog = await app.waitForReport('dialog', 60_000);
@@ -216,11 +220,8 @@ test('a package signed by another key: the verifier\'s message, nothing installe
   const afterwards = await lstat(installedExe());
   assert.equal(afterwards.ino, before.ino);
   assert.equal(afterwards.mtimeMs, before.mtimeMs);
-  // No updater folder was left with anything written in it.
-  const tmp = await readdir(os.tmpdir());
-  for (const name of tmp.filter((n) => n.startsWith('Yazvil-1.2.0-updater-'))) {
-    assert.deepEqual(await readdir(path.join(os.tmpdir(), name)).catch(() => []), [], name);
-  }
+  // Nothing was written: not even an updater folder.
+  assert.deepEqual(await updaterFolders(), []);
 });
 
 test('a whole update: 1.1.0 finds 1.2.0, installs it with progress, ends, and 1.2.0 starts with the history', async () => {
@@ -228,7 +229,7 @@ test('a whole update: 1.1.0 finds 1.2.0, installs it with progress, ends, and 1.
   const pkg = path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip');
   await publish(files, pkg, JSON.parse(await readFile(path.join(releases.new, 'latest.json'), 'utf8')));
 
-  const app = await launch(home, xvfb.display, { exe: installedExe(), script: probe(UPDATE_PROBE) });
+  const app = await launch(home, xvfb.display, { exe: installedExe(), script: probe(UPDATE_PROBE), env: { TMPDIR: tmpDir() } });
   try {
     const dialog = await app.waitForReport('dialog', 60_000);
     assert.deepEqual(dialog, {
@@ -251,10 +252,10 @@ test('a whole update: 1.1.0 finds 1.2.0, installs it with progress, ends, and 1.
     await app.stop();
     await stopInstalled();
   }
-  // Replaced in place: the same folder, with the marker beside the program.
+  // Replaced in place: the same folder, with the marker beside the program;
+  // the installer removed the updater folder it ran from.
   await access(path.join(installDir(), 'uninstall'));
-  const leftovers = (await readdir(os.tmpdir())).filter((n) => n.startsWith('Yazvil-1.2.0-updater-'));
-  for (const name of leftovers) await rm(path.join(os.tmpdir(), name), { recursive: true, force: true });
+  assert.deepEqual(await updaterFolders(), []);
 });
 
 test('the uninstaller removes the program, its entry, icons and link, and keeps the learner\'s data', async () => {
