@@ -88,6 +88,9 @@ TEST_F(ServicesTest, OpenUrlHandsThePermittedAddressOn) {
   EXPECT_EQ(platform.opened[0], "https://Example.org/a?b=1#c");  // scheme normalised by the parser
   call(R"({"op":"openUrl","args":{"url":"mailto:someone@example.org"}})");
   EXPECT_EQ(platform.opened.back(), "mailto:someone@example.org");
+  // The mail program gets the address and the text, never a file to attach.
+  call(R"({"op":"openUrl","args":{"url":"mailto:someone@example.org?attach=/home/me/notes&subject=Hi"}})");
+  EXPECT_EQ(platform.opened.back(), "mailto:someone@example.org?subject=Hi");
 }
 
 TEST_F(ServicesTest, OpenUrlFailureOfTheHandlerIsReported) {
@@ -99,7 +102,8 @@ TEST_F(ServicesTest, OpenUrlFailureOfTheHandlerIsReported) {
 
 TEST_F(ServicesTest, RefusedAddressesFailNamingTheAddressAndRunNothing) {
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "not an address",
-                          "yazvil://app/index.html", "https://exa mple.org/"}) {
+                          "yazvil://app/index.html", "https://exa mple.org/",
+                          "https://evil.example\\@example.org/x", "https:///%39"}) {
     const auto outcome = call(json{{"op", "openUrl"}, {"args", {{"url", url}}}}.dump());
     EXPECT_EQ(outcome["ok"], false) << url;
     EXPECT_NE(outcome["error"].get<std::string>().find(url), std::string::npos) << outcome;
