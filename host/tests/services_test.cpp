@@ -186,6 +186,21 @@ TEST(MainWindowServices, BringTheLinkInterceptionScriptOnce) {
   EXPECT_EQ(host.services.pageScripts(), std::vector<std::string_view>{yazvil::page::kLinkInterception});
 }
 
+// A scoped handler never sees the raw text, only the form that was checked.
+TEST(Services, AScopedHandlerGetsTheCheckedAddress) {
+  std::vector<std::string> seen;
+  yazvil::ServiceGroup group{{{"visit", yazvil::Scope::addresses("url", {yazvil::UrlPattern("https://*")}),
+                               [&seen](const json& args, const std::shared_ptr<yazvil::Responder>& r) {
+                                 seen.push_back(args.at("url").get<std::string>());
+                                 r->succeed(nullptr);
+                               }}},
+                             {}};
+  yazvil::Services services("main", {std::move(group)});
+  services.handle("main", kOwnPage, R"({"op":"visit","args":{"url":"HTTPS://Example.org/a/../b"}})",
+                  std::make_shared<RecordingResponder>());
+  EXPECT_EQ(seen, std::vector<std::string>{"https://Example.org/b"});
+}
+
 TEST(Services, AnOperationRegisteredTwiceIsRefused) {
   const auto group = [] { return yazvil::ServiceGroup{{{"getVersion", yazvil::Scope::none(), nullptr}}, {}}; };
   EXPECT_THROW(yazvil::Services("main", {yazvil::versionService(), group()}), std::invalid_argument);
