@@ -42,6 +42,22 @@ TEST(InstanceLock, SecondStartHandsOverToTheRunningCopy) {
   EXPECT_EQ(served.get(), 2);
 }
 
+// A socket address holds about a hundred bytes; a profile under a long data
+// folder must still be reachable by a second start.
+TEST(InstanceLock, LongProfilePathStillHandsOver) {
+  TempDir dir;
+  const fs::path profile = dir.path / std::string(80, 'd') / std::string(80, 'e') / "com.inkvale.yazvil";
+  fs::create_directories(profile);
+  auto first = InstanceLock::acquire(profile, 0ms);
+  ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
+  auto& running = std::get<InstanceLock>(first);
+  ASSERT_GE(running.listenFd(), 0);
+  EXPECT_TRUE(fs::exists(profile / "instance.sock"));
+  auto served = serveRequests(running, 1);
+  EXPECT_TRUE(std::holds_alternative<InstanceLock::HandedOver>(InstanceLock::acquire(profile, 0ms)));
+  EXPECT_EQ(served.get(), 1);
+}
+
 TEST(InstanceLock, EndedCopyFreesTheProfile) {
   TempDir dir;
   {

@@ -46,17 +46,20 @@ class InstanceLock {
   InstanceLock& operator=(InstanceLock&&) = default;
   ~InstanceLock();
 
-  // The socket to watch for hand-over requests; -1 when it could not be made.
+  // The socket to watch for hand-over requests; -1 when it could not be
+  // made, and then listenError() says why.
   int listenFd() const { return listen_.get(); }
+  const std::string& listenError() const { return listenError_; }
   // Accepts one pending connection; true when it asked for the window.
   bool acceptRaiseRequest();
 
  private:
-  InstanceLock(UniqueFd lock, UniqueFd listen, std::filesystem::path socketPath);
+  InstanceLock(UniqueFd lock, UniqueFd listen, std::filesystem::path socketPath, std::string listenError);
 
   UniqueFd lock_;
   UniqueFd listen_;
   std::filesystem::path socketPath_;
+  std::string listenError_;
 };
 
 }  // namespace yazvil
