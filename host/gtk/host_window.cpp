@@ -119,18 +119,12 @@ void HostWindow::buildWindow() {
                    this);
 
   // A second start asks this copy to show its window.
-  if (lock_.listenFd() >= 0) {
-    sources_.emplace_back(g_unix_fd_add(
-        lock_.listenFd(), G_IO_IN,
-        +[](gint, GIOCondition, gpointer self) -> gboolean {
-          auto* host = static_cast<HostWindow*>(self);
-          if (host->lock_.acceptRaiseRequest() && host->window_ != nullptr) {
-            gtk_window_present(GTK_WINDOW(host->window_));
-          }
-          return G_SOURCE_CONTINUE;
-        },
-        this));
-  }
+  handOver_ = std::make_unique<HandOverWatch>(
+      lock_,
+      [this] {
+        if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
+      },
+      HandOverWatch::Limits{});
   // Ending by signal closes the window properly, so storage is flushed.
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     sources_.emplace_back(g_unix_signal_add(

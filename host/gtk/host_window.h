@@ -17,6 +17,7 @@
 #include "glib_main_loop.h"
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
+#include "hand_over_watch.h"
 #include "yazvil/instance.h"
 #include "yazvil/services.h"
 #include "yazvil/workers.h"
@@ -72,6 +73,7 @@ class HostWindow final {
   GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   std::vector<SourceId> sources_;
+  std::unique_ptr<HandOverWatch> handOver_;
   bool loadedOnce_ = false;
   bool quitting_ = false;
   int exitCode_ = 0;

@@ -1,6 +1,8 @@
 // The main window of the real executable: identity, geometry, zoom keys and
 // the one-copy-per-profile rule.
 import assert from 'node:assert/strict';
+import net from 'node:net';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { appWindows, geometry, launch, makeHome, probe, sleep, startXvfb, TITLE, x } from './harness.js';
 
@@ -83,6 +85,29 @@ test('a second start hands over to the running copy and opens no window', async 
   await sleep(500);
   assert.deepEqual(await appWindows(xvfb.display), [win]);
   assert.equal(app.child.exitCode, null, 'the first copy still runs');
+});
+
+test('silent connections to the hand-over socket hold up neither the window nor a second start', async () => {
+  const socket = path.join(home.profile, 'instance.sock');
+  const silent = await Promise.all(Array.from({ length: 10 }, () => new Promise((resolve, reject) => {
+    const c = net.connect(socket, () => resolve(c));
+    c.once('error', reject);
+  })));
+  try {
+    const t0 = Date.now();
+    await x(xvfb.display, 'xdotool', 'key', '--window', win, '7');
+    await app.waitForLine((l) => /probe:key .*"key":"7"/.test(l), 20_000);
+    const keyMs = Date.now() - t0;
+    const second = await launch(home, xvfb.display);
+    const started = Date.now();
+    const code = await Promise.race([second.exited, sleep(20_000).then(() => 'still running')]);
+    const handOverMs = Date.now() - started;
+    assert.equal(code, 0, second.lines.join('\n'));
+    assert.ok(keyMs < 1500, `a key took ${keyMs} ms to reach the page`);
+    assert.ok(handOverMs < 4000, `the hand-over took ${handOverMs} ms`);
+  } finally {
+    for (const c of silent) c.destroy();
+  }
 });
 
 test('without a display the program says so and fails', async () => {

@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -156,16 +157,22 @@ std::variant<InstanceLock, InstanceLock::HandedOver, InstanceLock::Failure> Inst
   return InstanceLock(std::move(lock), std::move(listen), socketPath, std::move(listenError));
 }
 
-bool InstanceLock::acceptRaiseRequest() {
-  UniqueFd peer(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-  if (peer.get() < 0) return false;
-  char request[16] = {};
-  if (!waitFor(peer.get(), POLLIN, 1s) || ::recv(peer.get(), request, sizeof request - 1, 0) <= 0 ||
-      kRaise != request) {
-    return false;
-  }
-  ::send(peer.get(), kAck.data(), kAck.size(), MSG_NOSIGNAL);
-  return true;
+std::optional<HandOverPeer> InstanceLock::acceptPeer() {
+  UniqueFd peer(::accept4(listen_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  if (peer.get() < 0) return std::nullopt;
+  return HandOverPeer(std::move(peer));
+}
+
+HandOverPeer::Status HandOverPeer::read() {
+  char buffer[16];
+  const ssize_t n = ::recv(fd_.get(), buffer, std::min(sizeof buffer, kRaise.size() - received_.size()), 0);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return Status::waiting;
+  if (n <= 0) return Status::closed;
+  received_.append(buffer, static_cast<std::size_t>(n));
+  if (!kRaise.starts_with(received_)) return Status::closed;
+  if (received_.size() < kRaise.size()) return Status::waiting;
+  ::send(fd_.get(), kAck.data(), kAck.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  return Status::raise;
 }
 
 }  // namespace yazvil

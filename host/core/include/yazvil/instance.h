@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -27,6 +28,22 @@ class UniqueFd {
 
  private:
   int fd_ = -1;
+};
+
+// One connection from a second start, read without ever waiting: the
+// second start sends "raise\n" and waits for "ok\n".
+class HandOverPeer {
+ public:
+  enum class Status { waiting, raise, closed };
+  explicit HandOverPeer(UniqueFd fd) : fd_(std::move(fd)) {}
+  int fd() const { return fd_.get(); }
+  // Reads what has arrived: `raise` once the request is whole (it is
+  // answered at once), `closed` when the peer went or sent anything else.
+  Status read();
+
+ private:
+  UniqueFd fd_;
+  std::string received_;
 };
 
 class InstanceLock {
@@ -50,8 +67,8 @@ class InstanceLock {
   // made, and then listenError() says why.
   int listenFd() const { return listen_.get(); }
   const std::string& listenError() const { return listenError_; }
-  // Accepts one pending connection; true when it asked for the window.
-  bool acceptRaiseRequest();
+  // A waiting connection, accepted without blocking; nullopt when none waits.
+  std::optional<HandOverPeer> acceptPeer();
 
  private:
   InstanceLock(UniqueFd lock, UniqueFd listen, std::filesystem::path socketPath, std::string listenError);
