@@ -136,13 +136,49 @@ TEST_F(ServicesTest, BadRequestsFailCleanly) {
 TEST_F(ServicesTest, ProcessServiceRelaunchesAndExitsWithTheCode) {
   EXPECT_TRUE(call(R"({"op":"relaunch"})").is_null());  // the process ends: no outcome
   EXPECT_EQ(platform.relaunches, 1);
-  call(R"({"op":"exit"})");
-  call(R"({"op":"exit","args":{"code":3}})");
-  EXPECT_EQ(platform.exits, (std::vector<int>{0, 3}));
+  for (const auto& [request, code] : {std::pair{R"({"op":"exit"})", 0}, {R"({"op":"exit","args":{"code":3}})", 3}}) {
+    MainWindow other("");
+    auto responder = std::make_shared<RecordingResponder>();
+    other.services.handle("main", kOwnPage, request, responder);
+    EXPECT_EQ(other.platform.exits, std::vector<int>{code});
+    EXPECT_TRUE(responder->outcomes.empty());
+  }
+}
+
+TEST_F(ServicesTest, ARelaunchThatCannotStartTheNewCopyFailsAndMayBeTriedAgain) {
   platform.relaunchError = "no such file";
   const auto outcome = call(R"({"op":"relaunch"})");
   EXPECT_EQ(outcome["ok"], false);
   EXPECT_NE(outcome["error"].get<std::string>().find("no such file"), std::string::npos);
+  platform.relaunchError.reset();
+  EXPECT_TRUE(call(R"({"op":"relaunch"})").is_null());
+  EXPECT_EQ(platform.relaunches, 2);
+}
+
+// Once the program is ending, nothing starts another copy or ends it again:
+// a page that asks ten times, or asks on every start, starts one copy at most.
+TEST(ProcessService, OnceEndingRelaunchAndExitAreRefused) {
+  const std::vector<std::vector<const char*>> sequences = {
+      {"relaunch", "relaunch", "relaunch", "relaunch", "relaunch", "relaunch", "relaunch", "relaunch", "relaunch",
+       "relaunch"},
+      {"relaunch", "exit"},
+      {"exit", "relaunch", "exit"},
+  };
+  for (const auto& sequence : sequences) {
+    MainWindow host("");
+    std::vector<json> outcomes;
+    for (const char* op : sequence) {
+      auto responder = std::make_shared<RecordingResponder>();
+      host.services.handle("main", kOwnPage, json{{"op", op}}.dump(), responder);
+      outcomes.push_back(responder->outcomes.empty() ? json() : responder->outcomes.front());
+    }
+    EXPECT_EQ(host.platform.relaunches + static_cast<int>(host.platform.exits.size()), 1) << sequence[0];
+    EXPECT_TRUE(outcomes[0].is_null());
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+      EXPECT_EQ(outcomes[i]["ok"], false) << sequence[i];
+      EXPECT_NE(outcomes[i]["error"].get<std::string>().find("ending"), std::string::npos) << outcomes[i];
+    }
+  }
 }
 
 TEST_F(ServicesTest, OtherOriginsAndWindowsGetNothing) {
