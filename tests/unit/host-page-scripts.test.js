@@ -55,7 +55,14 @@ function makeWindow({ reply = () => JSON.stringify({ ok: true, value: null }), h
       },
     };
   }
-  if (handlers.includes('yvLog')) messageHandlers.yvLog = { postMessage: (text) => logged.push(JSON.parse(text)) };
+  if (handlers.includes('yvLog')) {
+    messageHandlers.yvLog = {
+      postMessage(text) {
+        const space = text.indexOf(' ');
+        logged.push({ level: text.slice(0, space), text: text.slice(space + 1) });
+      },
+    };
+  }
   const window = {
     webkit: { messageHandlers },
     addEventListener(type, fn) { (listeners[type] ||= []).push(fn); },
@@ -200,11 +207,42 @@ test('console output reaches the host as one line of text per call, and the cons
   w.console.debug(Object.assign(new Error('no stack'), { stack: '' }));
   assert.deepEqual(w.logged, [
     { level: 'log', text: 'typed 3 {"wpm":41.5} [1] null undefined' },
-    { level: 'warn', text: '[object Object]' },
+    { level: 'warn', text: '{"self":"[circular]"}' },
     { level: 'error', text: 'TypeError: bad\nTypeError: bad\n    at app.js:1' },
     { level: 'debug', text: 'Error: no stack' },
   ]);
   assert.deepEqual(w.consoleCalls.map(([level]) => level), ['log', 'warn', 'error', 'debug']);
+});
+
+test('values are written out as JSON would, but only as far as one line shows', () => {
+  const w = makeWindow();
+  w.run('consoleRelay');
+  const deep = { a: { b: { c: { d: { e: 1 } } } } };
+  const shared = { x: 1 };
+  const cases = [
+    [[{ s: 'ئ', n: [1, null, true], d: new Date(0) }], '{"s":"ئ","n":[1,null,true],"d":"1970-01-01T00:00:00.000Z"}'],
+    [[deep], '{"a":{"b":{"c":{"d":{...}}}}}'],
+    [[[shared, shared]], '[{"x":1},{"x":1}]'],
+    [[{ f() {}, e: new RangeError('r') }], '{"f":"[function f]","e":"RangeError: r\\nRangeError: r"}'],
+    [[{ get bad() { throw new Error('no'); }, ok: 1 }], '{"bad":"[unreadable]","ok":1}'],
+    [[1n, Symbol('s')], '1 Symbol(s)'],
+  ];
+  for (const [parts, expected] of cases) {
+    const error = parts[0].e;
+    if (error) error.stack = 'RangeError: r';
+    w.console.log(...parts);
+    assert.equal(w.logged.at(-1).text, expected);
+  }
+  // A huge value is read only as far as the line goes.
+  let reads = 0;
+  const huge = new Proxy(Array.from({ length: 1_000_000 }, (_, i) => ({ i, s: 'x'.repeat(50) })), {
+    get(target, key) { reads += 1; return target[key]; },
+  });
+  w.console.log('huge', huge, 'x'.repeat(100_000));
+  const { text } = w.logged.at(-1);
+  assert.ok(text.startsWith('huge [{"i":0,"s":"xx'), text.slice(0, 40));
+  assert.ok(text.length <= 8192 + 6 && text.endsWith(' [...]'), String(text.length));
+  assert.ok(reads < 1000, `${reads} reads`);
 });
 
 test('uncaught errors, failed loads and unhandled rejections reach the host', () => {
