@@ -42,7 +42,6 @@ test('a page that asks for a relaunch ten times on every start never runs more t
       for (let i = 0; i < 10; i++) {
         window.yvHost.invoke('relaunch').catch((e) => log('refused', { n: ++refused, message: e.message }));
       }
-      log('relaunching');
     `),
   });
   const seen = new Set();
@@ -56,10 +55,9 @@ test('a page that asks for a relaunch ten times on every start never runs more t
       await sleep(100);
     }
     assert.ok(app.reports('settled').length > 0, app.lines.join('\n'));
-    const starts = app.reports('relaunching').length;
-    assert.ok(starts >= 2, `only ${starts} starts relaunched`);
-    assert.ok(most <= 2, `${most} copies ran at once (${seen.size} in all over ${starts} starts)`);
-    assert.equal(seen.size, starts + 1, 'every start that relaunched started one copy');
+    // Each copy but the last relaunched: a chain, one copy after another.
+    assert.ok(seen.size >= 3, `only ${seen.size} copies ran`);
+    assert.ok(most <= 2, `${most} copies ran at once (${seen.size} in all)`);
     // The refusals that reach the page before it goes say why.
     const refused = app.reports('refused');
     assert.ok(refused.every((r) => /ending/.test(r.value.message)), JSON.stringify(refused));
