@@ -249,6 +249,9 @@ void HostWindow::serveAsset(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, essence.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  for (const auto& [name, value] : kBundleResponseHeaders) {
+    soup_message_headers_replace(headers, std::string(name).c_str(), std::string(value).c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
 }

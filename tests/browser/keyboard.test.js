@@ -7,12 +7,16 @@ import { mix, sameColor } from './colors.js';
 
 after(closeAll);
 
-/** Runs fn(keyboardModule, arg) in the page. */
+/**
+ * Runs fn(keyboardModule, arg) in the page. The call is put together here,
+ * as one expression for the page to run: the page's policy lets no page
+ * script build code from text.
+ */
 function kb(page, fn, arg) {
-  return page.evaluate(async ([src, a]) => {
+  return page.evaluate(`(async () => {
     const mod = await import('/modules/keyboard.js');
-    return new Function('kb', 'arg', `return (${src})(kb, arg);`)(mod, a);
-  }, [fn.toString(), arg]);
+    return (${fn.toString()})(mod, ${JSON.stringify(arg)});
+  })()`);
 }
 
 const keySel = (code) => `#keyboard [data-code="${code}"]`;

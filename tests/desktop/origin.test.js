@@ -1,5 +1,6 @@
-// Pages of other origins get no host service, frames of other origins are
-// refused, and links meant for a new window go to the system browser.
+// The private origin loads nothing from anywhere else, pages of other
+// origins get no host service, frames of other origins are refused, and
+// links meant for a new window go to the system browser.
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, test } from 'node:test';
@@ -34,7 +35,10 @@ before(async () => {
   server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname);
-    if (url.pathname === '/report') {
+    if (url.pathname === '/csp-script.js' || url.pathname === '/csp-module.js') {
+      res.writeHead(200, { 'Content-Type': 'text/javascript', 'Access-Control-Allow-Origin': '*' })
+        .end('window.__remoteRan = true; console.log("remote code ran with", typeof window.yvHost);');
+    } else if (url.pathname === '/report') {
       reports.push([url.searchParams.get('k'), url.searchParams.get('v')]);
       res.writeHead(204).end();
     } else {
@@ -73,7 +77,44 @@ async function clickMiddle(app, modifiers = []) {
   for (const m of modifiers) await x(xvfb.display, 'xdotool', 'keyup', m);
 }
 
-test('a frame of another origin is refused before it is requested', async () => {
+test('a page script reaches no other host: remote script, style, image, fetch and import are refused', async () => {
+  const app = await launch(home, xvfb.display, {
+    script: probe(`
+      const remote = (name) => ${JSON.stringify(base)} + '/csp-' + name;
+      const settle = (p) => p.then(() => 'loaded', (e) => 'refused');
+      const script = document.createElement('script');
+      script.src = remote('script.js');
+      document.head.append(script);
+      const sheet = document.createElement('link');
+      sheet.rel = 'stylesheet';
+      sheet.href = remote('style.css');
+      document.head.append(sheet);
+      const image = new Image();
+      image.src = remote('image.png');
+      document.body.append(image);
+      const results = {
+        fetch: await settle(fetch(remote('fetch'))),
+        import: await settle(import(remote('module.js'))),
+        beacon: navigator.sendBeacon ? String(navigator.sendBeacon(remote('beacon'), 'x')) : 'none',
+      };
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      results.ranRemote = typeof window.__remoteRan;
+      log('tried', results);
+    `),
+  });
+  try {
+    const tried = await app.waitForReport('tried');
+    await sleep(500);
+    assert.deepEqual(requests.filter((p) => p.startsWith('/csp-')), [], JSON.stringify(tried));
+    assert.equal(tried.fetch, 'refused');
+    assert.equal(tried.import, 'refused');
+    assert.equal(tried.ranRemote, 'undefined');
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a frame of another origin is never requested', async () => {
   const app = await launch(home, xvfb.display, {
     script: probe(`
       const frame = document.createElement('iframe');
@@ -84,8 +125,7 @@ test('a frame of another origin is refused before it is requested', async () => 
   });
   try {
     await app.waitForReport('framed');
-    await app.waitForLine(/refused to load http:\/\/127\.0\.0\.1:\d+\/frame\.html/, 30_000);
-    await sleep(500);
+    await sleep(2000);
     assert.ok(!requests.includes('/frame.html'), requests.join(' '));
   } finally {
     await app.stop();

@@ -58,6 +58,42 @@ test('the UI boots inside the host with the bridge and its services', async () =
   }
 });
 
+test('the UI runs in full under its content policy: fonts, styles set by script, sound', async () => {
+  const home = await freshHome();
+  const watch = `window.__refused = [];
+    document.addEventListener('securitypolicyviolation', (e) => __refused.push(e.violatedDirective + ' ' + e.blockedURI));`;
+  const app = await launch(home, xvfb.display, {
+    script: watch + probe(`
+      await document.fonts.ready;
+      const faces = [...document.fonts].map((f) => f.family + ' ' + f.weight + ' ' + f.status);
+      const wide = [...document.querySelectorAll('#keyboard .key')].filter((k) => k.style.flexGrow !== '');
+      const ac = new AudioContext();
+      const source = ac.createBufferSource();
+      source.buffer = ac.createBuffer(1, 441, 44100);
+      source.connect(ac.destination);
+      source.start();
+      log('full', {
+        refused: window.__refused,
+        faces,
+        wideKeys: wide.length,
+        wideGrow: wide.length ? getComputedStyle(wide[0]).flexGrow : null,
+        audio: ac.state,
+      });
+    `),
+  });
+  try {
+    const full = await app.waitForReport('full');
+    assert.deepEqual(full.refused, []);
+    assert.ok(full.faces.some((f) => f.endsWith(' loaded')), full.faces.join(', '));
+    assert.ok(!full.faces.some((f) => f.endsWith(' error')), full.faces.join(', '));
+    assert.ok(full.wideKeys > 0 && Number(full.wideGrow) > 1, JSON.stringify(full));
+    assert.notEqual(full.audio, 'closed');
+    assert.ok(!app.lines.some((l) => /Content Security Policy|Refused to/.test(l)), app.lines.join('\n'));
+  } finally {
+    await app.stop();
+  }
+});
+
 test('keys typed on the X server are accepted by the practice', async () => {
   const home = await freshHome();
   const app = await launch(home, xvfb.display, {
