@@ -173,12 +173,9 @@ gboolean HostWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri != nullptr && isPrivateOrigin(uri)) return FALSE;
-  // Leaving the application's origin takes the learner's own click on a
-  // link; frames of other origins, which the UI never has, are refused.
-  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      webkit_navigation_action_is_user_gesture(action)) {
-    return FALSE;
-  }
+  // The window never leaves the application's origin, not even for a click
+  // on a link (the link-interception script hands those to the open-URL
+  // service), and frames of other origins are refused too.
   std::fprintf(stderr, "yazvil: refused to load %s\n", uri != nullptr ? uri : "(no address)");
   webkit_policy_decision_ignore(decision);
   return TRUE;

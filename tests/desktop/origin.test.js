@@ -132,23 +132,51 @@ test('a frame of another origin is never requested', async () => {
   }
 });
 
-test('a page of another origin reached by a link click gets no host service', async () => {
-  const app = await launch(home, xvfb.display, { script: probe(coverLink(`${base}/evil.html`)) });
+// Before, such a click took the window to the other page, with no way back;
+// the other page's attempts on the host services (EVIL_PAGE) must never run.
+test('a plain click on a link to another origin opens it outside; the window stays and that page never runs', async () => {
+  const own = await makeHome();
+  const target = `${base}/evil.html`;
+  const app = await launch(own, xvfb.display, {
+    script: probe(`${coverLink(target)}
+      document.addEventListener('click', () => setTimeout(() => log('stayed', location.href), 2000));`),
+  });
   try {
     await clickMiddle(app);
-    const deadline = Date.now() + 60_000;
-    while (reports.length < 6 && Date.now() < deadline) await sleep(100);
-    const got = Object.fromEntries(reports);
-    assert.equal(got.bridge, 'object', 'the bridge is injected everywhere, but answers nothing');
-    for (const op of ['getVersion', 'is_portable', 'openUrl', 'exit']) {
-      assert.match(got[op] ?? '', /^rejected host services are not offered to http:\/\/127\.0\.0\.1/, op);
-    }
-    assert.match(got.raw, /^resolved .*ok\\+":false/, got.raw);
-    assert.match(got.raw, /host services are not offered/);
-    assert.equal(app.child.exitCode, null, 'exit was not run');
-    assert.deepEqual(await home.opened(), [], 'nothing was opened');
+    assert.equal(await app.waitForReport('stayed', 20_000), 'yazvil://app/');
+    const deadline = Date.now() + 20_000;
+    while ((await own.opened()).length === 0 && Date.now() < deadline) await sleep(200);
+    assert.deepEqual(await own.opened(), [target]);
+    assert.ok(!requests.includes('/evil.html'), requests.join(' '));
+    assert.deepEqual(reports, [], 'the other page ran');
+    assert.equal(app.child.exitCode, null);
   } finally {
     await app.stop();
+    await own.cleanup();
+  }
+});
+
+test('links to addresses nothing may open (smb:, ftp:) leave the window where it is', async () => {
+  const own = await makeHome();
+  const app = await launch(own, xvfb.display, {
+    script: probe(`${coverLink('smb://127.0.0.1/share/file')}
+      const next = ['ftp://127.0.0.1/pub/file'];
+      document.addEventListener('click', () => setTimeout(() => {
+        log('stayed', { at: location.href, link: a.href });
+        if (next.length) a.href = next.shift();
+      }, 1500));`),
+  });
+  try {
+    await clickMiddle(app);
+    assert.deepEqual(await app.waitForReport('stayed', 15_000),
+      { at: 'yazvil://app/', link: 'smb://127.0.0.1/share/file' });
+    await x(xvfb.display, 'xdotool', 'click', '1');
+    await app.waitForLine((l) => l.includes('probe:stayed') && l.includes('ftp:'), 15_000);
+    assert.deepEqual(app.reports('stayed').at(-1).value, { at: 'yazvil://app/', link: 'ftp://127.0.0.1/pub/file' });
+    assert.deepEqual(await own.opened(), []);
+  } finally {
+    await app.stop();
+    await own.cleanup();
   }
 });
 
