@@ -17,13 +17,25 @@
 
 namespace yazvil::gtk {
 
+namespace {
+
+// The web view's data folder in the profile, and the folder of its
+// key-value storage in there, where the learner's document lives.
+std::filesystem::path webViewData(const std::filesystem::path& profile) { return profile / "webkit"; }
+
+std::vector<std::filesystem::path> storageFolders(const std::filesystem::path& profile) {
+  return {profile, webViewData(profile), webViewData(profile) / "localstorage"};
+}
+
+}  // namespace
+
 HostWindow::HostWindow(HostOptions options, InstanceLock lock)
     : options_(std::move(options)),
       lock_(std::move(lock)),
       platform_(options_.args, [this](int code) { quit(code); }),
       services_(std::string(app::kWindowLabel),
-                mainWindowServices(
-                    {platform_, background_, networkSettingsFromBuild(), updateConfigFromBuild(options_.args)})) {
+                mainWindowServices({platform_, background_, networkSettingsFromBuild(),
+                                    updateConfigFromBuild(options_.args), storageFolders(options_.profile)})) {
   buildWebView();
   buildWindow();
 }
@@ -40,7 +52,7 @@ void HostWindow::mark(const char* what) const {
 }
 
 void HostWindow::buildWebView() {
-  const std::string data = (options_.profile / "webkit").string();
+  const std::string data = webViewData(options_.profile).string();
   const std::string cache = options_.cache.string();
   // Set explicitly: the default folders follow the executable's name, and a
   // renamed or replaced executable would not find the learner's data.

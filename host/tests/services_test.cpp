@@ -3,10 +3,12 @@
 // hands them over, from the page's own origin or another.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 
 #include "fakes.h"
+#include "temp_dir.h"
 #include "service_groups.h"
 #include "yazvil/page_scripts.h"
 #include "yazvil/services.h"
@@ -25,7 +27,7 @@ struct MainWindow {
   yazvil::Background background{loop, workers};
   yazvil::Services services;
   explicit MainWindow(std::string feedbackHost)
-      : services("main", yazvil::mainWindowServices({platform, background, {std::move(feedbackHost), ""}, {}})) {}
+      : services("main", yazvil::mainWindowServices({platform, background, {std::move(feedbackHost), ""}, {}, {}})) {}
 };
 
 yazvil::PermissionSet mainWindowPermissions(std::string feedbackHost) {
@@ -204,7 +206,8 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
     if (host.services.offers(operation)) offered.insert(operation);
   }
   const std::set<std::string> handled{"getVersion", "openUrl",          "is_portable", "relaunch", "exit",
-                                      "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close"};
+                                      "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close",
+                                      "storageStatus"};
   // Granted, though the page uses downloadAndInstall instead.
   const std::set<std::string> toCome{"download", "install"};
   EXPECT_EQ(offered, handled);
@@ -235,6 +238,30 @@ TEST(Services, AScopedHandlerGetsTheCheckedAddress) {
   services.handle("main", kOwnPage, R"({"op":"visit","args":{"url":"HTTPS://Example.org/a/../b"}})",
                   std::make_shared<RecordingResponder>());
   EXPECT_EQ(seen, std::vector<std::string>{"https://Example.org/b"});
+}
+
+// The storage check runs on a worker and answers on the main loop.
+TEST(StorageService, TellsThePageWhetherProgressCanBeSaved) {
+  TempDir dir;
+  std::ofstream(dir.path / "blocked") << "a file where a folder should be";
+  const std::pair<std::vector<std::filesystem::path>, json> cases[] = {
+      {{dir.path / "profile", dir.path / "profile" / "webkit"}, {{"writable", true}}},
+      {{dir.path / "profile", dir.path / "blocked" / "webkit"},
+       {{"writable", false}, {"problem", "unusable"}, {"folder", (dir.path / "blocked" / "webkit").string()}}},
+  };
+  for (const auto& [folders, expected] : cases) {
+    QueueMainLoop loop;
+    yazvil::WorkerPool workers(1);
+    yazvil::Background background(loop, workers);
+    FakePlatform platform;
+    yazvil::Services services("main", yazvil::mainWindowServices({platform, background, {}, {}, folders}));
+    auto responder = std::make_shared<RecordingResponder>();
+    services.handle("main", kOwnPage, R"({"op":"storageStatus"})", responder);
+    ASSERT_TRUE(loop.runUntil([&] { return !responder->outcomes.empty(); }));
+    auto value = responder->outcomes[0]["value"];
+    value.erase("detail");
+    EXPECT_EQ(value, expected);
+  }
 }
 
 TEST(Services, AnOperationRegisteredTwiceIsRefused) {
