@@ -20,6 +20,7 @@ import * as typing from './typing.js';
 import * as result from './result.js';
 import * as freepractice from './freepractice.js';
 import * as testmode from './testmode.js';
+import * as storagenotice from './storagenotice.js';
 import { startFreePractice } from './freepractice.js';
 
 export { bus, store, uiLang, showScreen, recordSession, updateStreakChip, startFreePractice, openExternal };
@@ -32,7 +33,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode];
+const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode, storagenotice];
 
 // The settings panel and the update dialog have no module yet: until they
 // do, each is a plain layer, open while it carries `open`.
