@@ -5,6 +5,7 @@
 // its scope, in the form that reads back as itself.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -16,8 +17,11 @@
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) std::abort();
+// Names the broken rule, so a crash report says what went wrong.
+void require(bool holds, const char* rule) {
+  if (holds) return;
+  std::fprintf(stderr, "bridge_fuzz: %s\n", rule);
+  std::abort();
 }
 
 class CountingResponder : public yazvil::Responder {
@@ -27,9 +31,9 @@ class CountingResponder : public yazvil::Responder {
  protected:
   void sendOutcome(const std::string& json) override {
     ++outcomes;
-    require(nlohmann::json::accept(json));
+    require(nlohmann::json::accept(json), "an outcome that is not JSON");
   }
-  void sendEvent(const std::string& json) override { require(nlohmann::json::accept(json)); }
+  void sendEvent(const std::string& json) override { require(nlohmann::json::accept(json), "an event that is not JSON"); }
 };
 
 yazvil::Services& services() {
@@ -38,8 +42,8 @@ yazvil::Services& services() {
     const auto open = [](const nlohmann::json& args, const std::shared_ptr<yazvil::Responder>& r) {
       const std::string& url = args.at("url").get_ref<const std::string&>();
       const auto parsed = yazvil::parseUrl(url);
-      require(parsed && parsed->normalized == url);
-      require(parsed->scheme == "https" || parsed->scheme == "mailto");
+      require(parsed && parsed->normalized == url, "a handler got an address that does not read back as itself");
+      require(parsed->scheme == "https" || parsed->scheme == "mailto", "a handler got an address outside its scope");
       r->succeed(url);
     };
     const auto echo = [](const nlohmann::json& args, const std::shared_ptr<yazvil::Responder>& r) {
@@ -62,6 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto responder = std::make_shared<CountingResponder>();
   services().handle("main", "yazvil://app/index.html", text, responder);
-  require(responder->outcomes == 1);
+  require(responder->outcomes == 1, "not exactly one outcome");
   return 0;
 }

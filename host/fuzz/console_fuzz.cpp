@@ -4,6 +4,7 @@
 // control and no byte that is not UTF-8.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -11,8 +12,11 @@
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) std::abort();
+// Names the broken rule, so a crash report says what went wrong.
+void require(bool holds, const char* rule) {
+  if (holds) return;
+  std::fprintf(stderr, "console_fuzz: %s\n", rule);
+  std::abort();
 }
 
 // Valid UTF-8 with no C0, DEL or C1 control.
@@ -36,7 +40,7 @@ bool clean(std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view message(reinterpret_cast<const char*>(data), size);
-  require(clean(yazvil::escapeControls(message)));
+  require(clean(yazvil::escapeControls(message)), "escaped text still holds a control or broken UTF-8");
   yazvil::ConsoleRelay relay({.messageBytes = 4096, .lineBytes = 64, .burst = 2, .perSecond = 1});
   const auto now = yazvil::ConsoleRelay::Clock::time_point{};
   // Three at once: the third is dropped and noted with the next line.
@@ -44,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto out = relay.accept("yazvil://app/", message, now + std::chrono::milliseconds(i == 3 ? 2000 : 0));
     if (!out) continue;
     std::string_view rest = *out;
-    require(!rest.empty() && rest.back() == '\n');
+    require(!rest.empty() && rest.back() == '\n', "output that does not end a line");
     while (!rest.empty()) {
       const auto end = rest.find('\n');
       const std::string_view line = rest.substr(0, end);
-      require(line.starts_with("yazvil: ") && clean(line));
+      require(line.starts_with("yazvil: ") && clean(line), "a line without the prefix, or not clean");
       rest.remove_prefix(end + 1);
     }
   }
-  require(!relay.accept("https://example.org/", message, now));
+  require(!relay.accept("https://example.org/", message, now), "a foreign page was relayed");
   return 0;
 }

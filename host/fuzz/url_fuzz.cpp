@@ -1,11 +1,13 @@
 // Fuzzes the address check: any text either is refused or parses to a form
 // that reads back as itself (the same scheme, host, path and normalized
-// text when parsed again), holds no space, control character or backslash,
+// text when parsed again), holds no space or control character and, with a
+// host, no backslash,
 // and, for mailto:, keeps no field but subject and body. A scope pattern
 // that matches the parsed address matches the reparsed one too, so what is
 // handed on is what was checked.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -14,13 +16,17 @@
 
 namespace {
 
-void require(bool holds) {
-  if (!holds) std::abort();
+// Names the broken rule, so a crash report says what went wrong.
+void require(bool holds, const char* rule) {
+  if (holds) return;
+  std::fprintf(stderr, "url_fuzz: %s\n", rule);
+  std::abort();
 }
 
-bool plainText(std::string_view text) {
+// No space or control character; no backslash where a browser reads one as '/'.
+bool plainText(std::string_view text, bool hierarchical) {
   for (const unsigned char c : text) {
-    if (c <= 0x20 || c == 0x7f || c == '\\') return false;
+    if (c <= 0x20 || c == 0x7f || (hierarchical && c == '\\')) return false;
   }
   return true;
 }
@@ -52,14 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)yazvil::isPrivateOrigin(text);
   const auto url = yazvil::parseUrl(text);
   if (!url) return 0;
-  require(plainText(url->normalized));
-  if (url->scheme == "mailto") require(standardMailFields(url->opaque));
+  require(plainText(url->normalized, url->hierarchical), "a space, control or backslash handed on");
+  if (url->scheme == "mailto") require(standardMailFields(url->opaque), "a mailto: field beyond subject and body");
   const auto again = yazvil::parseUrl(url->normalized);
-  require(again.has_value());
-  require(again->normalized == url->normalized);
-  require(again->scheme == url->scheme && again->hierarchical == url->hierarchical);
-  require(again->authority == url->authority && again->path == url->path && again->opaque == url->opaque);
-  for (const auto& pattern : patterns) require(pattern.matches(*url) == pattern.matches(*again));
-  require(yazvil::PermissionSet::normalized(std::string(text)) == url->normalized);
+  require(again.has_value(), "the normalized form is refused");
+  require(again->normalized == url->normalized, "the normalized form changes when parsed again");
+  require(again->scheme == url->scheme && again->hierarchical == url->hierarchical, "the scheme or kind changes");
+  require(again->authority == url->authority && again->path == url->path && again->opaque == url->opaque,
+          "host, path or opaque part changes");
+  for (const auto& pattern : patterns) require(pattern.matches(*url) == pattern.matches(*again), "a scope flips");
+  require(yazvil::PermissionSet::normalized(std::string(text)) == url->normalized, "the permission set hands on another form");
   return 0;
 }

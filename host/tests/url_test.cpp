@@ -47,6 +47,9 @@ TEST(ParseUrl, RefusesAddressesThatDoNotReadBackAsThemselves) {
            "http://0x7f.0.0.1/",
            "https://\xef\xbd\x94rusted.example/",             // a full-width letter, mapped to 't' by browsers
            "https://user@/",
+           "https:evil.example/x",                       // a browser supplies the missing "//"
+           "HTTP:evil.example",
+           "file:etc/passwd",
        }) {
     EXPECT_FALSE(yazvil::parseUrl(bad)) << bad;
   }
@@ -59,12 +62,15 @@ TEST(ParseUrl, RefusesAddressesThatDoNotReadBackAsThemselves) {
 // The form handed on parses to itself.
 TEST(ParseUrl, NormalizedFormIsStable) {
   for (const char* text : {"HTTPS://Example.org:443/a/../b?c#d", "https://example.org", "mailto:a@b.org?Subject=x",
-                           "tel:+90-555"}) {
+                           "tel:+90-555", "https://example.org/x?", "https://example.org/x/../y"}) {
     const auto once = yazvil::parseUrl(text);
     ASSERT_TRUE(once) << text;
     const auto twice = yazvil::parseUrl(once->normalized);
     ASSERT_TRUE(twice) << once->normalized;
     EXPECT_EQ(twice->normalized, once->normalized);
+    EXPECT_EQ(twice->authority, once->authority) << text;
+    EXPECT_EQ(twice->path, once->path) << text;  // what the scope saw
+    EXPECT_EQ(twice->opaque, once->opaque) << text;
   }
 }
 

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "yazvil/app_info.h"
 
@@ -127,6 +129,13 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   url.scheme = lower(text.substr(0, *schemeLen));
   url.opaque = std::string(text.substr(*schemeLen + 1));
   url.hierarchical = url.opaque.starts_with("//");
+  // A browser reads "https:host/x" as "https://host/x": the special schemes
+  // always have a host, so without "//" the text would be checked as one
+  // thing and opened as another.
+  constexpr std::string_view kSpecial[] = {"http", "https", "ws", "wss", "ftp", "file"};
+  if (!url.hierarchical && std::find(std::begin(kSpecial), std::end(kSpecial), url.scheme) != std::end(kSpecial)) {
+    return std::nullopt;
+  }
   if (!url.hierarchical) {
     if (url.scheme == "mailto") return parseMailto(url.opaque);
     url.normalized = url.scheme + ":" + url.opaque;
@@ -136,7 +145,8 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   // '/', decodes a percent-encoded host, and skips an empty authority, so
   // such text is refused rather than read one way and opened another.
   if (text.find('\\') != std::string_view::npos) return std::nullopt;
-  const auto written = writtenHost(std::string_view(url.opaque).substr(2));
+  const std::string rest = std::exchange(url.opaque, {});  // opaque: non-hierarchical only
+  const auto written = writtenHost(std::string_view(rest).substr(2));
   if (!written || !plainHost(*written)) return std::nullopt;
   std::unique_ptr<CURLU, CurlUrlDeleter> h(curl_url());
   if (!h) return std::nullopt;
@@ -153,7 +163,8 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   url.authority = lower(*host);
   if (auto port = part(h.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT)) url.authority += ":" + *port;
   url.path = *path;
-  if (auto query = part(h.get(), CURLUPART_QUERY)) url.path += "?" + *query;
+  // An empty query is left out of the normalized form, so out of the path too.
+  if (auto query = part(h.get(), CURLUPART_QUERY); query && !query->empty()) url.path += "?" + *query;
   url.normalized = *normalized;
   return url;
 }
