@@ -59,11 +59,13 @@ TEST(HandOverWatch, APeerThatSaysNothingIsDroppedAtItsDeadline) {
   auto first = InstanceLock::acquire(dir.path, 0ms);
   ASSERT_TRUE(std::holds_alternative<InstanceLock>(first));
   HandOverWatch watch(std::get<InstanceLock>(first), [] {}, {.timeout = 200ms, .peers = 8});
+  // Timed from before the connection: the deadline starts at the accept,
+  // which a loaded machine may notice late.
+  const auto connected = std::chrono::steady_clock::now();
   auto client = connectTo(dir.path / "instance.sock");
   ASSERT_TRUE(iterateUntil([&] { return watch.peers() == 1; }));
-  const auto accepted = std::chrono::steady_clock::now();
   ASSERT_TRUE(iterateUntil([&] { return watch.peers() == 0; }));
-  EXPECT_GE(std::chrono::steady_clock::now() - accepted, 150ms);
+  EXPECT_GE(std::chrono::steady_clock::now() - connected, 190ms);
   char byte;
   EXPECT_EQ(::recv(client.get(), &byte, 1, 0), 0);  // closed, not left hanging
 }
