@@ -12,8 +12,10 @@ const rootAttrs = (page) => page.evaluate(() => {
 });
 
 for (const engine of ENGINES) describe(engine, () => {
-  const chromiumOnly = { skip: engine !== 'chromium' && 'Chromium only' };
-  const webkitOnly = { skip: engine !== 'webkit' && 'the desktop program only' };
+  // WebKit runs here only as the desktop program, which always has its own bridge.
+  const outsideHost = { skip: engine !== 'chromium' && 'WebKit runs only inside the desktop program, never as a bare page' };
+  const standInHost = { skip: engine !== 'chromium' && 'the desktop program fixes its own bridge before any test script runs' };
+  const desktopOnly = { skip: engine !== 'webkit' && 'only the desktop program opens addresses in the system browser' };
   test('appearance attributes follow the stored settings', async () => {
     const cases = [
       [{}, { theme: 'atlas', mode: 'dark', fontsize: 'normal', latin: 'on', kb: 'on', fingers: 'on', lang: 'ug', dir: 'rtl' }],
@@ -46,8 +48,7 @@ for (const engine of ENGINES) describe(engine, () => {
     }
   });
 
-  // WebKit runs here only as the desktop program, which always has its bridge.
-  test('outside the host, a brand link opens its address in a new context without an opener', chromiumOnly, async () => {
+  test('outside the host, a brand link opens its address in a new context without an opener', outsideHost, async () => {
     const { page, close } = await openApp(engine);
     const context = page.playwright.context();
     const href = await page.evaluate(async () => (await import('/modules/i18n.js')).t('brand.url'));
@@ -65,7 +66,7 @@ for (const engine of ENGINES) describe(engine, () => {
   // The desktop program fixes its own bridge in place before any test script
   // runs, so a stand-in host that fails can only be put in Chromium; the
   // real bridge is the next test's.
-  test('inside the host, a brand link goes to the open-URL service and its failure is ignored', chromiumOnly, async () => {
+  test('inside the host, a brand link goes to the open-URL service and its failure is ignored', standInHost, async () => {
     const { page, errors, close } = await openApp(engine, {
       initScript: () => {
         window.__asked = [];
@@ -87,7 +88,7 @@ for (const engine of ENGINES) describe(engine, () => {
     await close();
   });
 
-  test('inside the desktop program, a brand link opens its address in the system browser', webkitOnly, async () => {
+  test('inside the desktop program, a brand link opens its address in the system browser', desktopOnly, async () => {
     const { page, errors, close } = await openApp(engine);
     const href = await page.evaluate(async () => (await import('/modules/i18n.js')).t('brand.url'));
     const before = await page.evaluate(() => location.href);

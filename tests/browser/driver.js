@@ -82,6 +82,8 @@ async function webkitBootstrap(launch) {
     if (cfg.data !== null) localStorage.setItem('yv-data', cfg.data);
     // A reload keeps what the run wrote.
     sessionStorage.setItem(KEY, JSON.stringify({ ...cfg, fresh: false, data: null }));
+    // The screen is read after real frames, whatever the test's clock.
+    window.__yvFrame = window.requestAnimationFrame.bind(window);
     if (cfg.clock !== null) {
       try {
         const module = { exports: {} };
@@ -269,6 +271,13 @@ async function openWebkit(opts) {
     return el;
   };
   const at = (x, y) => ({ x: Math.round(x), y: Math.round(y) });
+  // `fn(arg)` once two frames have gone by since, so what it measured is on the screen.
+  const painted = async (fn, arg) => {
+    const value = await evaluate(fn, arg);
+    await evaluate(() => new Promise((r) => window.__yvFrame(() => window.__yvFrame(() => r(null)))));
+    await new Promise((r) => setTimeout(r, 50));
+    return value;
+  };
   const page = commonApi({
     engine: 'webkit',
     evaluate,
@@ -318,11 +327,20 @@ async function openWebkit(opts) {
     },
     setViewportSize: (size) => driver.manage().window().setRect({ width: size.width, height: size.height }),
     screenshot: async (file) => {
-      const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+      const png = await webkit.grab(app, await painted(() => ({ x: 0, y: 0, width: innerWidth, height: innerHeight })));
       if (file) await writeFile(file, png);
       return png;
     },
-    screenshotOf: async (sel) => Buffer.from(await (await elementAt(sel)).takeScreenshot(), 'base64'),
+    // The element's box in whole pixels, as WebDriver's element screenshot takes it.
+    screenshotOf: async (sel) => webkit.grab(app, await painted((s) => {
+      const el = document.querySelector(s);
+      if (!el) throw new Error(`no element ${s}`);
+      el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const r = el.getBoundingClientRect();
+      const x = Math.floor(r.left);
+      const y = Math.floor(r.top);
+      return { x, y, width: Math.ceil(r.right) - x, height: Math.ceil(r.bottom) - y };
+    }, sel)),
     webdriver: driver,
     lines: app.lines,
     /** The addresses the program asked the desktop to open. */

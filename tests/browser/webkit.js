@@ -5,8 +5,8 @@
 // events with the US layout's physical codes. The desktop's preferences
 // (dark theme, animations) come from an XSETTINGS daemon on that Xvfb, so a
 // test can change them while the program runs, as a learner's desktop does.
-import { spawn } from 'node:child_process';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { execFile, spawn } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -151,7 +151,36 @@ export async function launchApp({
     await stop();
     throw new Error(`${e.message}\n${lines.join('\n')}`);
   }
-  return { driver, lines, home, stop, alive: () => child.exitCode === null };
+  return { driver, lines, home, stop, alive: () => child.exitCode === null, driverPid: child.pid };
+}
+
+const run = (cmd, args, opts = {}) => new Promise((resolve, reject) => {
+  execFile(cmd, args, { encoding: 'buffer', maxBuffer: 64 << 20, ...opts }, (err, stdout, stderr) => {
+    if (err) reject(new Error(`${cmd}: ${err.message} ${stderr}`));
+    else resolve(stdout);
+  });
+});
+
+/**
+ * The pixels of `rect` (page coordinates) of the app's window, as the X
+ * server shows them: PNG bytes. WebKitGTK's own WebDriver screenshot can
+ * wait for ever on a page at rest, so the tests read the screen instead;
+ * the app's window is raised first, as idle apps share the display.
+ */
+export async function grab(app, rect) {
+  const env = { ...process.env, DISPLAY: await display() };
+  if (!app.window) {
+    // The program is the driver's child; GTK names its process on the window.
+    const [pid] = (await readFile(`/proc/${app.driverPid}/task/${app.driverPid}/children`, 'utf8')).trim().split(/\s+/);
+    const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', pid], { env })).toString().trim().split('\n');
+    app.window = ids[ids.length - 1];
+  }
+  await run('xdotool', ['windowraise', app.window], { env });
+  const origin = await app.driver.manage().window().getRect();
+  const x = Math.round(origin.x + rect.x);
+  const y = Math.round(origin.y + rect.y);
+  const geometry = `${Math.round(rect.width)}x${Math.round(rect.height)}+${x}+${y}`;
+  return run('import', ['-window', 'root', '-crop', geometry, '+repage', 'png:-'], { env });
 }
 
 /** Runs `fn(arg)` in the page and gives back its (awaited) result as JSON would. */
@@ -174,7 +203,11 @@ const CODE_KEYS = {
   ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN,
   Backquote: '`', Minus: '-', Equal: '=', BracketLeft: '[', BracketRight: ']', Backslash: '\\',
   Semicolon: ';', Quote: "'", Comma: ',', Period: '.', Slash: '/',
-  Shift: Key.SHIFT, ShiftLeft: Key.SHIFT, ShiftRight: Key.RIGHT_SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META,
+  Shift: Key.SHIFT, ShiftLeft: Key.SHIFT, Control: Key.CONTROL, ControlLeft: Key.CONTROL, Alt: Key.ALT, AltLeft: Key.ALT,
+  Meta: Key.META,
+  // The right-hand modifiers have no names in selenium-webdriver; these are
+  // WebDriver's own code points for them.
+  ShiftRight: '\uE050', ControlRight: '\uE051', AltRight: '\uE052',
 };
 for (let n = 1; n <= 12; n++) CODE_KEYS['F' + n] = Key['F' + n];
 
