@@ -243,10 +243,28 @@ async function openWebkit(opts) {
       await new Promise((r) => setTimeout(r, 20));
     }
   };
-  // The desktop's preferences reach the page a moment after they change.
-  const mediaSettled = (want) => waitForFunction(({ dark, reduce }) => (
-    (dark === undefined || matchMedia('(prefers-color-scheme: dark)').matches === dark)
-    && (reduce === undefined || matchMedia('(prefers-reduced-motion: reduce)').matches === reduce)), want);
+  // The desktop's preferences reach the page a moment after they change, and
+  // its style sheets a frame after matchMedia: a probe styled by the same
+  // media queries tells when the sheets follow.
+  const mediaSettled = (want) => waitForFunction(({ dark, reduce }) => {
+    let probe = document.getElementById('__yv-media');
+    if (!probe) {
+      probe = document.createElement('div');
+      probe.id = '__yv-media';
+      probe.hidden = true;
+      const sheet = document.createElement('style');
+      sheet.textContent = '#__yv-media { --dark: 0; --reduce: 0 } '
+        + '@media (prefers-color-scheme: dark) { #__yv-media { --dark: 1 } } '
+        + '@media (prefers-reduced-motion: reduce) { #__yv-media { --reduce: 1 } }';
+      probe.append(sheet);
+      document.documentElement.append(probe);
+    }
+    const cs = getComputedStyle(probe);
+    const settled = (dark === undefined || (cs.getPropertyValue('--dark').trim() === '1') === dark)
+      && (reduce === undefined || (cs.getPropertyValue('--reduce').trim() === '1') === reduce);
+    if (settled) probe.remove();
+    return settled;
+  }, want);
   try {
     await waitForFunction(BOOTED, undefined, { timeout: 60_000 });
     await mediaSettled(media);
