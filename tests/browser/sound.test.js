@@ -175,7 +175,8 @@ for (const engine of ENGINES) describe(engine, () => {
       return {
         contexts: rec.contexts.length,
         sources: rec.sources.slice(before).map((n) => (n instanceof OscillatorNode ? n.type : 'noise')),
-        level: rec.levels.at(-1),
+        // null, not undefined: the answer comes back as JSON.
+        level: rec.levels.at(-1) ?? null,
       };
     }, [op, args]);
   }
@@ -186,7 +187,7 @@ for (const engine of ENGINES) describe(engine, () => {
   describe('the live synthesizer', () => {
     test('nothing plays before the first press; the first key press is heard', async () => {
       const { page, errors, close } = await openApp(engine, { initScript: instrumentAudio });
-      assert.deepEqual(await play(page, 'key', true), { contexts: 0, sources: [], level: undefined });
+      assert.deepEqual(await play(page, 'key', true), { contexts: 0, sources: [], level: null });
       assert.deepEqual((await play(page, 'finish', true)).sources, []);
 
       await page.keyboard.press('KeyJ');
