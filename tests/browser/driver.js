@@ -264,7 +264,7 @@ async function openWebkit(opts) {
       && (reduce === undefined || (cs.getPropertyValue('--reduce').trim() === '1') === reduce);
     if (settled) probe.remove();
     return settled;
-  }, want);
+  }, want, { timeout: 60_000 });
   try {
     await waitForFunction(BOOTED, undefined, { timeout: 60_000 });
     await mediaSettled(media);
