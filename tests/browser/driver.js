@@ -394,18 +394,3 @@ export function openApp(engine, opts = {}) {
 export function storedData(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('yv-data') || 'null'));
 }
-
-/**
- * The practice text's letters as drawn, in order: [{ ch, state }] with state
- * 'pending', 'done', 'err' (typed after a miss) or 'current'.
- */
-export function textStates(page) {
-  return page.$$eval('#text-display .char', (els) => els.map((e) => {
-    const has = (c) => e.classList.contains(c);
-    let state = 'pending';
-    if (has('current')) state = 'current';
-    else if (has('err')) state = 'err';
-    else if (has('done')) state = 'done';
-    return { ch: e.textContent, state };
-  }));
-}
