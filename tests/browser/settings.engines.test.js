@@ -40,6 +40,56 @@ async function typeText(page, lang, text) {
   await page.keyboard.pressAll(keys);
 }
 
+// Counts the sound sources the live synthesizer makes.
+function countSources() {
+  window.__sources = 0;
+  for (const name of ['createOscillator', 'createBufferSource']) {
+    const make = BaseAudioContext.prototype[name];
+    BaseAudioContext.prototype[name] = function (...args) {
+      if (!(this instanceof OfflineAudioContext)) window.__sources++;
+      return make.apply(this, args);
+    };
+  }
+}
+
+// What is heard is not a matter of drawing: Chromium alone.
+if (ENGINES.includes('chromium')) describe('sound controls', () => {
+  test('the volume slider stores every step and previews once, 180 ms after it comes to rest; the switch previews on, not off', async () => {
+    const { page, close } = await openApp('chromium', { clock: {}, initScript: countSources });
+    await page.click('#btn-settings');
+    const sources = () => page.evaluate(() => window.__sources);
+    // One preview, to know how many sources it takes.
+    await page.evaluate(async () => (await import('/modules/sound.js')).preview());
+    const one = await sources();
+    assert.ok(one > 0);
+    const slide = (v) => page.evaluate((x) => {
+      const el = document.getElementById('set-sound-vol');
+      el.value = String(x);
+      el.dispatchEvent(new Event('input', { bubbles: true }));
+    }, v);
+    const volumes = [];
+    for (const v of [65, 60, 55, 50]) {
+      await slide(v);
+      volumes.push((await storedData(page)).settings.sound.volume);
+      await page.clock.runFor(100);
+    }
+    assert.deepEqual(volumes, [65, 60, 55, 50]);
+    assert.equal(await sources(), one, 'nothing while the slider moves');
+    await page.clock.runFor(100);
+    assert.equal(await sources(), 2 * one, 'one preview after it rests');
+    await page.clock.runFor(1000);
+    assert.equal(await sources(), 2 * one);
+
+    await page.click('#set-sound-on'); // off: silent
+    await page.click('#set-sound-type [data-stype="click"]'); // stored silently while off
+    assert.equal(await sources(), 2 * one);
+    assert.deepEqual((await storedData(page)).settings.sound, { on: false, type: 'click', volume: 50 });
+    await page.click('#set-sound-on'); // on: a preview at once
+    assert.ok(await sources() > 2 * one);
+    await close();
+  });
+});
+
 for (const engine of ENGINES) describe(engine, () => {
   test('the panel is a layer: it opens with focus inside, keeps Tab inside, and Escape gives the focus back', async () => {
     const { page, errors, close } = await openApp(engine);
@@ -57,6 +107,9 @@ for (const engine of ENGINES) describe(engine, () => {
     assert.equal(await isOpen(page), false);
     assert.deepEqual(await locked(page), [false, false]);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-settings');
+    // Typing goes on into the practice, not into the focused button.
+    await page.keyboard.pressAll(['Space', 'Enter']);
+    assert.equal(await isOpen(page), false);
     // A click on the overlay closes it too.
     await page.click('#btn-settings');
     await page.mouse.click(40, 400);
