@@ -392,11 +392,22 @@ for (const engine of ENGINES) describe(engine, () => {
   });
 
   test('refusals: too short, list full (also after a restart), characters no key types; the fields keep their content', async () => {
+    // Two texts kept by an earlier version, one with a character no key types.
     const nine = Array.from({ length: 9 }, (_, k) => ({ name: 'T' + (k + 1), lang: 'en', text: LONG_EN }));
+    nine[0].text = LONG_EN + ' ✓';
+    nine[1].text = LONG_EN + ' “ok”';
     const { page, close } = await openApp(engine, { data: { settings: { lang: 'en' }, customTexts: nine } });
     await page.click('#btn-settings');
     const fields = () => page.evaluate(() => [document.getElementById('custom-name').value, document.getElementById('custom-text').value]);
     const lastToast = async () => (await toasts(page)).at(-1);
+
+    await page.click('#custom-list .custom-row:nth-child(1) .c-play');
+    assert.deepEqual(await lastToast(), ['⚠', "These characters can't be typed on the English keyboard: ✓"]);
+    assert.equal(await isOpen(page), true);
+    assert.equal((await state(page)).mode, 'free');
+    await page.click('#custom-list .custom-row:nth-child(2) .c-play');
+    assert.deepEqual([(await state(page)).mode, await page.evaluate(() => document.getElementById('text-display').textContent.slice(-4))], ['custom', '"ok"']);
+    await page.click('#btn-settings');
 
     await saveText(page, 'emoji', LONG_EN + ' 😀 ok');
     assert.deepEqual(await lastToast(), ['⚠', "These characters can't be typed on the English keyboard: 😀"]);

@@ -12,7 +12,7 @@ import { t } from './i18n.js';
 import { LANGS, detectLang } from './layouts.js';
 import { startPractice, registerSource } from './typing.js';
 import { closePanel } from './settings.js';
-import { checkText, textName, charList, length } from './customrules.js';
+import { checkText, textName, charList, length, typeableForm, untypeable } from './customrules.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -28,6 +28,10 @@ function entryView(entry, k) {
   return { name, lang, text };
 }
 
+function untypeableMessage(lang, chars) {
+  return t('settings.customUntypeable', { lang: t('lang.' + lang), chars: charList(chars) });
+}
+
 /** Saves the text in the fields under their name, or tells why it cannot. */
 export function save() {
   const nameField = $('custom-name');
@@ -39,7 +43,7 @@ export function save() {
       short: () => t('settings.customEmpty'),
       long: () => t('settings.customLong'),
       full: () => t('settings.customFull'),
-      untypeable: () => t('settings.customUntypeable', { lang: t('lang.' + checked.lang), chars: charList(checked.chars) }),
+      untypeable: () => untypeableMessage(checked.lang, checked.chars),
     }[checked.reason]();
     toast(message, '⚠');
     return false;
@@ -58,8 +62,17 @@ export function save() {
 export function practise(k) {
   const entry = texts()[k];
   if (entry === undefined) return;
-  const { lang, text } = entryView(entry, k);
-  if (!text) return;
+  const view = entryView(entry, k);
+  if (!view.text) return;
+  // A text kept before characters were checked on saving may hold some that
+  // no key types: such a run could never be finished.
+  const text = typeableForm(view.lang, view.text);
+  const bad = untypeable(view.lang, text);
+  if (bad.length) {
+    toast(untypeableMessage(view.lang, bad), '⚠');
+    return;
+  }
+  const { lang } = view;
   closePanel();
   showScreen('home');
   startPractice({ mode: 'custom', lang, text });
