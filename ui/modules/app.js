@@ -14,6 +14,7 @@ import { recordSession, updateStreakChip } from './recording.js';
 import { openExternal } from './host.js';
 import * as i18n from './i18n.js';
 import * as sound from './sound.js';
+import * as settings from './settings.js';
 import * as keyboard from './keyboard.js';
 import * as fingers from './fingers.js';
 import * as typing from './typing.js';
@@ -21,6 +22,7 @@ import * as result from './result.js';
 import * as freepractice from './freepractice.js';
 import * as testmode from './testmode.js';
 import * as storagenotice from './storagenotice.js';
+import * as customtext from './customtext.js';
 import { startFreePractice } from './freepractice.js';
 
 export { bus, store, uiLang, showScreen, recordSession, updateStreakChip, startFreePractice, openExternal };
@@ -33,12 +35,11 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode, storagenotice];
+const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, testmode, customtext, storagenotice];
 
-// The settings panel and the update dialog have no module yet: until they
-// do, each is a plain layer, open while it carries `open`.
+// The update dialog has no module yet: until it does, it is a plain layer,
+// open while it carries `open`.
 function registerPlainLayers() {
-  registerLayer(elementLayer('settings-panel', LEVEL.panel));
   registerLayer(elementLayer('update-modal', LEVEL.dialog));
 }
 

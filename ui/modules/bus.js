@@ -12,8 +12,8 @@
 // | `screen-changed`   | screen id: `home`, `lessons`, `progress`   | shell.showScreen, every time  | — |
 // | `practice-started` | the start options of the run               | the engine (typing)           | testmode (hides its menu) |
 // | `session-recorded` | the Session result, with `date`, `isRecord`| recording.recordSession       | — |
-// | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance |
-// | `settings-changed` | the changed setting's name (store.js)      | store.update, after the save  | appearance |
+// | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance, freepractice (a new run), customtext |
+// | `settings-changed` | the changed setting's name (store.js)      | store.update, after the save  | appearance, settings (its controls), customtext (`lang`) |
 // | `virtual-key`      | { char, code } of an on-screen key         | keyboard, on a mouse press    | the engine (typing) |
 //
 // A language change emits `lang-changed` and then `settings-changed` with
