@@ -20,6 +20,9 @@ import * as typing from './typing.js';
 import * as result from './result.js';
 import * as freepractice from './freepractice.js';
 import * as testmode from './testmode.js';
+import * as stats from './stats.js';
+import * as heatmap from './heatmap.js';
+import * as achievements from './achievements.js';
 import { startFreePractice } from './freepractice.js';
 
 export { bus, store, uiLang, showScreen, recordSession, updateStreakChip, startFreePractice, openExternal };
@@ -32,7 +35,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode];
+const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, stats, testmode, heatmap, achievements];
 
 // The settings panel and the update dialog have no module yet: until they
 // do, each is a plain layer, open while it carries `open`.
