@@ -23,6 +23,9 @@ import * as freepractice from './freepractice.js';
 import * as testmode from './testmode.js';
 import * as storagenotice from './storagenotice.js';
 import * as customtext from './customtext.js';
+import * as stats from './stats.js';
+import * as heatmap from './heatmap.js';
+import * as achievements from './achievements.js';
 import { startFreePractice } from './freepractice.js';
 
 export { bus, store, uiLang, showScreen, recordSession, updateStreakChip, startFreePractice, openExternal };
@@ -35,7 +38,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, testmode, customtext, storagenotice];
+const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, stats, testmode, heatmap, customtext, storagenotice, achievements];
 
 // The update dialog has no module yet: until it does, it is a plain layer,
 // open while it carries `open`.
