@@ -19,6 +19,7 @@ import * as fingers from './fingers.js';
 import * as typing from './typing.js';
 import * as result from './result.js';
 import * as freepractice from './freepractice.js';
+import * as lessons from './lessons.js';
 import * as testmode from './testmode.js';
 import { startFreePractice } from './freepractice.js';
 
@@ -32,7 +33,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode];
+const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, lessons, testmode];
 
 // The settings panel and the update dialog have no module yet: until they
 // do, each is a plain layer, open while it carries `open`.

@@ -9,10 +9,10 @@
 //
 // | event              | payload                                    | emitted by                    | listened to by |
 // |--------------------|--------------------------------------------|-------------------------------|----------------|
-// | `screen-changed`   | screen id: `home`, `lessons`, `progress`   | shell.showScreen, every time  | — |
+// | `screen-changed`   | screen id: `home`, `lessons`, `progress`   | shell.showScreen, every time  | lessons (draws its screen) |
 // | `practice-started` | the start options of the run               | the engine (typing)           | testmode (hides its menu) |
-// | `session-recorded` | the Session result, with `date`, `isRecord`| recording.recordSession       | — |
-// | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance |
+// | `session-recorded` | the Session result, with `date`, `isRecord`| recording.recordSession       | lessons (stores stars, first) |
+// | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance, lessons (redraws) |
 // | `settings-changed` | the changed setting's name (store.js)      | store.update, after the save  | appearance |
 // | `virtual-key`      | { char, code } of an on-screen key         | keyboard, on a mouse press    | the engine (typing) |
 //
