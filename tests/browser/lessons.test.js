@@ -218,11 +218,16 @@ for (const engine of ENGINES) describe(engine, () => {
       [{ '1-1': 3 }, '1-1', true, [], 'Next', { '1-1': 3 }],
       [all, '6-5', false, ['star on', 'star on', 'star on'], null, { ...all, '6-5': 3 }],
     ];
+    const { page, errors, close } = await openApp(engine, { data: EN, clock: {} });
+    await watchStarts(page);
     for (const [lessons, id, under80, lit, next, after] of cases) {
-      const { page, errors, close } = await openApp(engine, { data: withStars('en', lessons), clock: {} });
-      await watchStarts(page);
-      await page.evaluate(async (l) => (await import('/modules/lessons.js')).startLesson('en', l), id);
-      const { text } = (await starts(page))[0];
+      await page.evaluate(async ([map, l]) => {
+        window.__yv.store.data.progress.en.lessons = map;
+        (await import('/modules/result.js')).closeModal();
+        (await import('/modules/lessons.js')).startLesson('en', l);
+      }, [lessons, id]);
+      const { text, lessonId } = (await starts(page)).at(-1);
+      assert.equal(lessonId, id);
       const len = [...text].length;
       // hits ÷ (hits + misses) just under 80 %: 79.9 % for a drill of 127. 40 WPM.
       await typeOver(page, 'en', text, len * 300, under80 ? Math.floor(len / 4) + 1 : 0);
@@ -231,8 +236,8 @@ for (const engine of ENGINES) describe(engine, () => {
       assert.deepEqual(result.stars, [...lit, ...Array(3 - lit.length).fill('star')], where);
       assert.equal(result.next, next, where);
       assert.deepEqual((await storedData(page)).progress.en.lessons, after, where);
-      assert.deepEqual(errors, []);
-      await close();
     }
+    assert.deepEqual(errors, []);
+    await close();
   });
 });
