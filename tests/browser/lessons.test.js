@@ -124,6 +124,11 @@ for (const engine of ENGINES) describe(engine, () => {
     await page.keyboard.press('Tab');
     assert.equal(await focused(), '1-2');
     await page.keyboard.press('Enter');
+    // Nor does a start of a locked or an unknown lesson by name.
+    await page.evaluate(async () => {
+      const { startLesson } = await import('/modules/lessons.js');
+      for (const [lang, id] of [['en', '1-2'], ['en', '6-5'], ['en', '9-1'], ['xx', '1-1']]) startLesson(lang, id);
+    });
     assert.equal(await activeScreen(page), 'screen-lessons', 'a locked card does not react');
     assert.deepEqual(await starts(page), []);
     await page.keyboard.press('Shift+Tab');
