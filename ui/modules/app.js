@@ -20,6 +20,7 @@ import * as fingers from './fingers.js';
 import * as typing from './typing.js';
 import * as result from './result.js';
 import * as freepractice from './freepractice.js';
+import * as lessons from './lessons.js';
 import * as testmode from './testmode.js';
 import * as storagenotice from './storagenotice.js';
 import * as customtext from './customtext.js';
@@ -38,7 +39,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, stats, testmode, heatmap, customtext, storagenotice, achievements];
+const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, lessons, stats, testmode, heatmap, customtext, storagenotice, achievements];
 
 // The update dialog has no module yet: until it does, it is a plain layer,
 // open while it carries `open`.

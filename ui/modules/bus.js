@@ -9,10 +9,10 @@
 //
 // | event              | payload                                    | emitted by                    | listened to by |
 // |--------------------|--------------------------------------------|-------------------------------|----------------|
-// | `screen-changed`   | screen id: `home`, `lessons`, `progress`   | shell.showScreen, every time  | stats, heatmap, achievements |
+// | `screen-changed`   | screen id: `home`, `lessons`, `progress`   | shell.showScreen, every time  | lessons (draws its screen), stats, heatmap, achievements |
 // | `practice-started` | the start options of the run               | the engine (typing)           | testmode (hides its menu) |
-// | `session-recorded` | the Session result, with `date`, `isRecord`| recording.recordSession       | stats, heatmap; achievements (LATE) |
-// | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance, freepractice (a new run), customtext, heatmap, achievements |
+// | `session-recorded` | the Session result, with `date`, `isRecord`| recording.recordSession       | lessons (stores stars, first), stats, heatmap; achievements (LATE) |
+// | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance, freepractice (a new run), lessons (redraws), customtext, heatmap, achievements |
 // | `settings-changed` | the changed setting's name (store.js)      | store.update, after the save  | appearance, settings (its controls), customtext (`lang`), stats, achievements |
 // | `virtual-key`      | { char, code } of an on-screen key         | keyboard, on a mouse press    | the engine (typing) |
 //

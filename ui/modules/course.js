@@ -1,12 +1,10 @@
-// The lesson ids of the course per language, as the awards need them: six
-// stages of 5, 5, 4, 3, 5 and 5 lessons, ids "stage-number" (1-1 … 6-5),
-// the same in every language. Pure data.
-import { LANGS } from './layouts.js';
+// The lesson ids of the course per language, in course order, as the awards
+// need them: read from the curriculum, so the two can never disagree.
+import { LESSONS } from './curriculum.js';
 import { deepFreeze } from './freeze.js';
 
-const STAGE_SIZES = [5, 5, 4, 3, 5, 5];
-const IDS = STAGE_SIZES.flatMap((size, s) => Array.from({ length: size }, (_, n) => `${s + 1}-${n + 1}`));
-const COURSES = deepFreeze(Object.fromEntries(LANGS.map((l) => [l, IDS])));
+const COURSES = deepFreeze(Object.fromEntries(
+  Object.entries(LESSONS).map(([lang, lessons]) => [lang, lessons.map((l) => l.id)])));
 
 /** Language → the ids of its lessons in course order. */
 export function courseIds() {
