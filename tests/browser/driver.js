@@ -152,8 +152,9 @@ async function openChromium(opts) {
   }
   if (opts.data !== undefined) await pw.addInitScript(seedScript(typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data)));
   if (opts.initScript) await pw.addInitScript(scriptSource(opts.initScript));
-  await pw.goto(url);
-  await pw.waitForFunction(BOOTED);
+  // A loaded machine can take its time over a first load.
+  await pw.goto(url, { timeout: 60_000 });
+  await pw.waitForFunction(BOOTED, undefined, { timeout: 60_000 });
   const page = commonApi({
     engine: 'chromium',
     evaluate: (fn, arg) => pw.evaluate(fn, arg),

@@ -250,7 +250,7 @@ for (const engine of ENGINES) describe(engine, () => {
       assert.ok(mixed.includes('Space Grotesk') && mixed.includes(c.ugText), `${c.lang} mixed: ${mixed}`);
     }
     const loaded = await page.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/"/g, '')));
-    for (const f of ['UKIJ Ekran', 'Noto Naskh Arabic', 'Space Grotesk']) assert.ok(loaded.includes(f), f);
+    for (const f of ['UKIJ Ekran', 'Noto Naskh Arabic', 'Space Grotesk']) assert.ok(loaded.includes(f), f + ' ' + JSON.stringify(await page.evaluate(() => [...document.fonts].map((f) => [f.family, f.status, f.weight]))));
     await close();
   });
 
