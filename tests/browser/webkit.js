@@ -3,17 +3,19 @@
 // started by WebKitWebDriver in automation mode on the file's own Xvfb.
 // Keys go through WebDriver's key actions, which WebKitGTK turns into key
 // events with the US layout's physical codes.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
 import readline from 'node:readline';
+import { promisify } from 'node:util';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
 import { EXE, makeHome, startXvfb } from '../desktop/harness.js';
 
 export const DRIVER = process.env.WEBKIT_DRIVER_PATH || '/usr/bin/WebKitWebDriver';
 const START_TIMEOUT = 60_000;
 
+const run = promisify(execFile);
 let xvfb = null;
 
 /** The file's Xvfb, started on first use; stopped by closeXvfb(). */
@@ -125,6 +127,26 @@ const CODE_KEYS = {
   Shift: Key.SHIFT, ShiftLeft: Key.SHIFT, ShiftRight: Key.RIGHT_SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META,
 };
 for (let n = 1; n <= 12; n++) CODE_KEYS['F' + n] = Key['F' + n];
+
+const X_KEYS = { Space: 'space', Enter: 'Return', Escape: 'Escape', Backspace: 'BackSpace', Tab: 'Tab' };
+
+/**
+ * Holds a key (a Playwright-style name) down on the file's X server for `ms`,
+ * so the server sends its automatic repeats to the focused window.
+ */
+export async function holdKey(name, ms) {
+  let key = X_KEYS[name];
+  if (/^Key[A-Z]$/.test(name)) key = name.slice(3).toLowerCase();
+  else if (/^Digit[0-9]$/.test(name)) key = name.slice(5);
+  if (!key) throw new Error(`no X key for ${name}`);
+  const env = { ...process.env, DISPLAY: await display() };
+  // The newest window of the program has the keyboard.
+  const windows = (await run('xdotool', ['search', '--onlyvisible', '--class', '^com\\.inkvale\\.yazvil$'], { env })).stdout;
+  await run('xdotool', ['windowfocus', '--sync', windows.trim().split('\n').at(-1)], { env });
+  await run('xdotool', ['keydown', key], { env });
+  await new Promise((r) => setTimeout(r, ms));
+  await run('xdotool', ['keyup', key], { env });
+}
 
 /** The WebDriver key for a Playwright-style key name (KeyA, Digit1, Space, Shift...). */
 export function webdriverKey(name) {
