@@ -166,12 +166,15 @@ for (const engine of ENGINES) describe(engine, () => {
       next: document.getElementById('btn-result-next').textContent,
       again: document.getElementById('btn-result-again').textContent,
       record: document.getElementById('result-record').textContent,
+      live: [...document.querySelectorAll('#live-stats .stat-val')].map((e) => e.textContent),
     }));
     assert.equal(await page.count('#result-stars .star'), 0);
     assert.equal(dialog.open && dialog.locked && dialog.overlay, true);
     assert.equal(dialog.record, '');
     // 14 correct characters in 6 s is 28 WPM; 14 of 15 keystrokes is 93%.
     assert.deepEqual(dialog.cells.map((c) => c[0]), ['28', '93%', '1', '0:06']);
+    // The live numbers behind the dialog count the keystroke that ended the run too.
+    assert.deepEqual(dialog.live, ['28', '93%', '0:06', '1']);
     for (const key of [dialog.title, dialog.next, dialog.again]) assert.ok(key.length > 0);
 
     const stored = await storedData(page);
@@ -200,6 +203,93 @@ for (const engine of ENGINES) describe(engine, () => {
     assert.deepEqual([s.lang, s.mode, s.i], ['ug', 'free', 0]);
     assert.notEqual(await page.evaluate(() => document.getElementById('text-display').textContent), text, 'a new random text');
     assert.equal((await storedData(page)).history.length, 2);
+    await close();
+  });
+
+  test('the result dialog takes the focus: its primary action first, Tab goes round it, Enter acts in it, the focus comes back', async () => {
+    const { page, close } = await openApp(engine);
+    const text = 'ab ab ab ab';
+    const active = () => page.evaluate(() => document.activeElement?.id || null);
+    const shown = () => page.evaluate(() => document.getElementById('text-display').textContent);
+    await start(page, { mode: 'free', lang: 'en', text });
+    // A button of the home screen has the focus: the dialog opens over it.
+    await page.evaluate(() => document.getElementById('btn-new-text').focus());
+    await typeText(page, 'en', text);
+    assert.equal(await active(), 'btn-result-next');
+    const round = [];
+    for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab']) {
+      await page.keyboard.press(key);
+      round.push(await active());
+    }
+    assert.deepEqual(round, ['btn-result-again', 'btn-result-next', 'btn-result-again', 'btn-result-next']);
+    // Enter and Space press the dialog's focused button, never New Text behind it.
+    for (const [key, focus] of [['Enter', 'Tab'], ['Space', 'Shift+Tab']]) {
+      await page.keyboard.press(focus); // Again
+      await page.keyboard.press(key);
+      const s = await state(page);
+      assert.deepEqual([s.running, s.i, await shown()], [true, 0, text], `${key}: Again, the same text`);
+      assert.equal(await page.$eval('#result-modal', (e) => e.classList.contains('open')), false, key);
+      assert.equal(await active(), 'btn-new-text', `${key}: the focus is back`);
+      await typeText(page, 'en', text);
+    }
+    await page.keyboard.press('Escape');
+    assert.equal(await active(), 'btn-new-text', 'Escape: the focus is back');
+    assert.equal(await shown(), text, 'Escape starts nothing');
+    await close();
+  });
+
+  test('a held key counts once: its automatic repeats are neither hits nor misses', async () => {
+    const { page, close } = await openApp(engine);
+    await page.evaluate(() => {
+      window.__repeats = 0;
+      window.addEventListener('keydown', (e) => { if (e.repeat) window.__repeats++; }, true);
+    });
+    await start(page, { mode: 'free', lang: 'en', text: 'ab ab' });
+    for (const [key, want] of [['KeyX', [0, 0, 1]], ['KeyA', [1, 1, 1]]]) {
+      const before = await page.evaluate(() => window.__repeats);
+      await page.keyboard.hold(key, 1500);
+      // The repeats did reach the page.
+      assert.ok(await page.evaluate(() => window.__repeats) - before >= 10, `${key}: repeats sent`);
+      const s = await state(page);
+      assert.deepEqual([s.i, s.hits, s.misses], want, key);
+    }
+    await close();
+  });
+
+  test('an expected space shows as a cell a space wide: between words, a second one, and one at a line end', async () => {
+    const { page, close } = await openApp(engine, { viewport: { width: 720, height: 560 } });
+    const text = Array.from({ length: 8 }, () => 'type  the words as they come').join(' ');
+    await start(page, { mode: 'custom', lang: 'en', text });
+    const places = await page.evaluate(() => {
+      const sp = [...document.querySelectorAll('#text-display .char.sp')];
+      const chars = Array.from(document.getElementById('text-display').textContent);
+      const index = (el) => {
+        let i = 0;
+        for (let n = el.previousSibling; n; n = n.previousSibling) i += Array.from(n.textContent).length;
+        return i;
+      };
+      const lineEnd = sp.find((e) => e.nextSibling && e.nextSibling.offsetTop > e.offsetTop);
+      return [['a second space', 5], ['between words', chars.indexOf(' ', 6)], ['at a line end', index(lineEnd)]];
+    });
+    for (const [where, at] of places) {
+      const m = await page.evaluate((i) => {
+        const { typing, bus } = window.__yv;
+        const chars = Array.from(document.getElementById('text-display').textContent);
+        for (let k = typing.getState().i; k < i; k++) bus.emit('virtual-key', { char: chars[k], code: '' });
+        const box = document.querySelector('#text-display .wbox').getBoundingClientRect();
+        const probe = document.createElement('span');
+        probe.textContent = 'a a';
+        const a = document.createElement('span');
+        a.textContent = 'aa';
+        document.getElementById('text-display').append(probe, a);
+        const space = probe.getBoundingClientRect().width - a.getBoundingClientRect().width;
+        probe.remove();
+        a.remove();
+        return { i: typing.getState().i, current: typing.textStates().find((c) => c.state === 'current').ch, width: box.width, height: box.height, space };
+      }, at);
+      assert.deepEqual([m.i, m.current], [at, ' '], where);
+      assert.ok(m.width >= m.space - 1 && m.height > 10, `${where}: the box is ${m.width} x ${m.height} px, a space ${m.space} px`);
+    }
     await close();
   });
 

@@ -121,19 +121,24 @@ export function fit() {
   const display = $('text-display');
   // Hidden with its screen: fitted when the home screen shows again.
   if (display.getClientRects().length === 0) return;
-  display.style.blockSize = '';
-  display.style.minBlockSize = '';
+  const inline = display.style;
+  inline.blockSize = inline.minBlockSize = inline.maxBlockSize = inline.lineHeight = '';
   const style = getComputedStyle(display);
-  lineHeight = parseFloat(style.lineHeight) || 40;
+  // Lines of whole pixels: scroll offsets are whole pixels in WebKit, so
+  // only then does a scroll by whole lines leave no sliver of a line.
+  lineHeight = Math.round(parseFloat(style.lineHeight)) || 40;
+  inline.lineHeight = `${lineHeight}px`;
   const borders = parseFloat(style.borderTopWidth) + parseFloat(style.borderBottomWidth);
-  const room = display.getBoundingClientRect().height - borders;
+  const height = display.getBoundingClientRect().height;
+  const room = height - borders;
   lines = Math.max(1, Math.floor(room / lineHeight + 0.05));
-  if (room - lines * lineHeight > 0.5) {
+  if (Math.abs(room - lines * lineHeight) > 0.5) {
     // The style's least size counts the padding unrounded while the border
-    // that draws it is whole pixels: it may ask for a pixel more than lines.
+    // that draws it is whole pixels, and the lines are rounded: the size the
+    // style gives may differ from whole lines by a pixel either way.
     const size = `${lines * lineHeight + borders}px`;
-    display.style.blockSize = size;
-    display.style.minBlockSize = size;
+    inline.blockSize = inline.minBlockSize = size;
+    if (lines * lineHeight + borders > height) inline.maxBlockSize = size;
   }
   layoutGen++;
   for (const w of mixed) dirty.add(w);
