@@ -52,9 +52,10 @@ export function closeModal() {
   else document.activeElement?.blur();
 }
 
-// Tab and Shift+Tab go round the dialog's buttons while it is open.
+// Tab and Shift+Tab go round the dialog's buttons while it is open. The
+// key's code too: WebKitGTK names Shift+Tab (GTK's left tab) "Unidentified".
 function keepFocusInside(e) {
-  if (e.key !== 'Tab' || !isOpen()) return;
+  if ((e.key !== 'Tab' && e.code !== 'Tab') || !isOpen()) return;
   const shown = buttons();
   if (shown.length === 0) return;
   e.preventDefault();
