@@ -27,6 +27,11 @@ std::vector<std::filesystem::path> storageFolders(const std::filesystem::path& p
   return {profile, webViewData(profile), webViewData(profile) / "localstorage"};
 }
 
+// The window background of the UI's first frame (the default theme's),
+// painted by the window and the web view before the page paints anything,
+// so the window never flashes white.
+constexpr const char* kFirstFrameBackground = "#0C1222";
+
 }  // namespace
 
 HostWindow::HostWindow(HostOptions options, InstanceLock lock)
@@ -89,12 +94,16 @@ void HostWindow::buildWebView() {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                        content_.get(), "settings", settings, "is-controlled-by-automation",
                                        options_.automation, nullptr));
+  GdkRGBA background{};
+  gdk_rgba_parse(&background, kFirstFrameBackground);
+  webkit_web_view_set_background_color(view_, &background);
   if (options_.automation) allowAutomation(context_.get(), view_);
   bridge_->attach(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostWindow::onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&HostWindow::onLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(&HostWindow::onLoadFailed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&HostWindow::onWebProcessTerminated), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(&HostWindow::onContextMenu), nullptr);
   // Start loading before the window exists: the web process starts sooner.
   webkit_web_view_load_uri(view_, std::string(app::kStartUrl).c_str());
   mark("load started");
@@ -114,6 +123,11 @@ void HostWindow::buildWindow() {
       gdk_pixbuf_new_from_data(kWindowIconRgba, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
                                kWindowIconSize * 4, nullptr, nullptr);
   gtk_window_set_icon(window, icon);
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  const std::string rule = std::string("window { background-color: ") + kFirstFrameBackground + "; }";
+  gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
@@ -210,6 +224,13 @@ gboolean HostWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
     std::fprintf(stderr, "yazvil: cannot load %s: %s\n", uri, error->message);
   }
   return FALSE;
+}
+
+gboolean HostWindow::onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                                   gpointer) {
+  // A desktop program has no browser menu (its Reload would drop the run in
+  // progress); text fields keep their editing menu.
+  return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
 }
 
 void HostWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,

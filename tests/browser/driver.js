@@ -19,6 +19,9 @@ const CHROMIUM_ARGS = [
 const DEFAULT_VIEWPORT = { width: 1100, height: 760 };
 const DEFAULT_CLOCK = '2026-03-10T10:00:00';
 const CLOCK_SLICE = 5000;
+// A held key's repeats in Chromium, as a desktop's usual settings make them.
+const REPEAT_DELAY_MS = 500;
+const REPEAT_EVERY_MS = 33;
 const BOOTED = () => !!(window.__yv && window.__yv.typing.getState());
 
 let chromiumShared = null;
@@ -163,7 +166,13 @@ async function openChromium(opts) {
       press: (k) => pw.keyboard.press(k),
       pressAll: async (keys) => { for (const k of keys) await pw.keyboard.press(k); },
       type: (text) => pw.keyboard.type(text),
-      down: (k) => pw.keyboard.down(k), up: (k) => pw.keyboard.up(k) },
+      down: (k) => pw.keyboard.down(k), up: (k) => pw.keyboard.up(k),
+      // Playwright marks every press of a key that is already down as a repeat.
+      hold: async (k, ms) => {
+        await pw.keyboard.down(k);
+        for (let t = REPEAT_DELAY_MS; t < ms; t += REPEAT_EVERY_MS) await pw.keyboard.down(k);
+        await pw.keyboard.up(k);
+      } },
     mouse: {
       click: (x, y) => pw.mouse.click(x, y),
       move: (x, y) => pw.mouse.move(x, y),
@@ -312,6 +321,9 @@ async function openWebkit(opts) {
       },
       down: (k) => driver.actions().keyDown(webkit.webdriverKey(k)).perform(),
       up: (k) => driver.actions().keyUp(webkit.webdriverKey(k)).perform(),
+      // WebDriver sends one key-down for a held key; the X server repeats a
+      // key held on it, as a learner's keyboard does.
+      hold: (k, ms) => webkit.holdKey(k, ms),
     },
     mouse: {
       click: (x, y) => driver.actions().move(at(x, y)).click().perform(),
@@ -389,6 +401,15 @@ export function openApp(engine, opts = {}) {
   if (engine === 'chromium') return openChromium(opts);
   if (engine === 'webkit') return openWebkit(opts);
   throw new Error(`unknown engine ${engine}`);
+}
+
+/**
+ * The practice text as drawn: one entry per cell (a lam-alef pair is one),
+ * { ch, state } with state 'pending', 'done', 'err' (typed after a miss) or
+ * 'current', as the view last painted it.
+ */
+export function textStates(page) {
+  return page.evaluate(() => window.__yv.typing.textStates());
 }
 
 /** The stored learner's document, parsed. */

@@ -6,17 +6,19 @@
 // (dark theme, animations) come from an XSETTINGS daemon on that Xvfb, so a
 // test can change them while the program runs, as a learner's desktop does.
 import { execFile, spawn } from 'node:child_process';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { promisify } from 'node:util';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
 import { EXE, makeHome, startXvfb } from '../desktop/harness.js';
 
 export const DRIVER = process.env.WEBKIT_DRIVER_PATH || '/usr/bin/WebKitWebDriver';
 const START_TIMEOUT = 60_000;
 
+const execFileP = promisify(execFile);
 let xvfb = null;
 let xsettings = null;
 
@@ -210,6 +212,26 @@ const CODE_KEYS = {
   ShiftRight: '\uE050', ControlRight: '\uE051', AltRight: '\uE052',
 };
 for (let n = 1; n <= 12; n++) CODE_KEYS['F' + n] = Key['F' + n];
+
+const X_KEYS = { Space: 'space', Enter: 'Return', Escape: 'Escape', Backspace: 'BackSpace', Tab: 'Tab' };
+
+/**
+ * Holds a key (a Playwright-style name) down on the file's X server for `ms`,
+ * so the server sends its automatic repeats to the focused window.
+ */
+export async function holdKey(name, ms) {
+  let key = X_KEYS[name];
+  if (/^Key[A-Z]$/.test(name)) key = name.slice(3).toLowerCase();
+  else if (/^Digit[0-9]$/.test(name)) key = name.slice(5);
+  if (!key) throw new Error(`no X key for ${name}`);
+  const env = { ...process.env, DISPLAY: await display() };
+  // The newest window of the program has the keyboard.
+  const windows = (await execFileP('xdotool', ['search', '--onlyvisible', '--class', '^com\\.inkvale\\.yazvil$'], { env })).stdout;
+  await execFileP('xdotool', ['windowfocus', '--sync', windows.trim().split('\n').at(-1)], { env });
+  await execFileP('xdotool', ['keydown', key], { env });
+  await new Promise((r) => setTimeout(r, ms));
+  await execFileP('xdotool', ['keyup', key], { env });
+}
 
 /** The WebDriver key for a Playwright-style key name (KeyA, Digit1, Space, Shift...). */
 export function webdriverKey(name) {

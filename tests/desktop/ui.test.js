@@ -98,13 +98,12 @@ test('keys typed on the X server are accepted by the practice', async () => {
   const home = await freshHome();
   const app = await launch(home, xvfb.display, {
     script: probe(`
-      const cells = [...document.querySelectorAll('#text-display .char')];
-      const at = Math.max(0, cells.findIndex((c) => c.classList.contains('current')));
-      log('expected', cells.slice(at, at + 3).map((c) => c.textContent).join(''));
+      const at = window.__yv.typing.getState().i;
+      log('expected', Array.from(document.getElementById('text-display').textContent).slice(at, at + 3).join(''));
       window.addEventListener('keydown', (e) => log('key', e.key), true);
       let last = -1;
       setInterval(() => {
-        const done = document.querySelectorAll('#text-display .char.done').length;
+        const done = window.__yv.typing.getState().i;
         if (done !== last) { last = done; log('done', done); }
       }, 100);
     `),
