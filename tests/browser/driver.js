@@ -111,13 +111,16 @@ async function webkitBootstrap(launch) {
   })();`;
 }
 
+// A page function applied to elements, built here in Node: the page's content
+// policy refuses eval, and both engines send a function as its source.
+// eslint-disable-next-line no-eval
+const onElements = (fn, pick) => (0, eval)(`(([s, a]) => (${fn.toString()})(${pick}, a))`);
+
 /** The page API both engines offer (see the adapters below). */
 function commonApi(page) {
   return Object.assign(page, {
-    $eval: (sel, fn, arg) => page.evaluate(([s, src, a]) => (0, eval)('(' + src + ')')(document.querySelector(s), a),
-      [sel, fn.toString(), arg]),
-    $$eval: (sel, fn, arg) => page.evaluate(([s, src, a]) => (0, eval)('(' + src + ')')([...document.querySelectorAll(s)], a),
-      [sel, fn.toString(), arg]),
+    $eval: (sel, fn, arg) => page.evaluate(onElements(fn, 'document.querySelector(s)'), [sel, arg]),
+    $$eval: (sel, fn, arg) => page.evaluate(onElements(fn, '[...document.querySelectorAll(s)]'), [sel, arg]),
     count: (sel) => page.evaluate((s) => document.querySelectorAll(s).length, sel),
     textContent: (sel) => page.evaluate((s) => document.querySelector(s)?.textContent ?? null, sel),
     /** The element's box in the window: { x, y, width, height }. */
@@ -262,17 +265,22 @@ async function openWebkit(opts) {
       probe = document.createElement('div');
       probe.id = '__yv-media';
       probe.hidden = true;
-      const sheet = document.createElement('style');
-      sheet.textContent = '#__yv-media { --dark: 0; --reduce: 0 } '
+      // A constructed sheet: the page's content policy refuses inline style elements.
+      const sheet = new CSSStyleSheet();
+      sheet.replaceSync('#__yv-media { --dark: 0; --reduce: 0 } '
         + '@media (prefers-color-scheme: dark) { #__yv-media { --dark: 1 } } '
-        + '@media (prefers-reduced-motion: reduce) { #__yv-media { --reduce: 1 } }';
-      probe.append(sheet);
+        + '@media (prefers-reduced-motion: reduce) { #__yv-media { --reduce: 1 } }');
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+      probe.__sheet = sheet;
       document.documentElement.append(probe);
     }
     const cs = getComputedStyle(probe);
     const settled = (dark === undefined || (cs.getPropertyValue('--dark').trim() === '1') === dark)
       && (reduce === undefined || (cs.getPropertyValue('--reduce').trim() === '1') === reduce);
-    if (settled) probe.remove();
+    if (settled) {
+      document.adoptedStyleSheets = document.adoptedStyleSheets.filter((x) => x !== probe.__sheet);
+      probe.remove();
+    }
     return settled;
   }, want, { timeout: 60_000 });
   try {
@@ -323,7 +331,7 @@ async function openWebkit(opts) {
       up: (k) => driver.actions().keyUp(webkit.webdriverKey(k)).perform(),
       // WebDriver sends one key-down for a held key; the X server repeats a
       // key held on it, as a learner's keyboard does.
-      hold: (k, ms) => webkit.holdKey(k, ms),
+      hold: (k, ms) => webkit.holdKey(app, k, ms),
     },
     mouse: {
       click: (x, y) => driver.actions().move(at(x, y)).click().perform(),

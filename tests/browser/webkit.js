@@ -163,6 +163,17 @@ const run = (cmd, args, opts = {}) => new Promise((resolve, reject) => {
   });
 });
 
+/** The X window of this app (idle apps of the file share the display). */
+async function appWindow(app, env) {
+  if (!app.window) {
+    // The program is the driver's child; GTK names its process on the window.
+    const [pid] = (await readFile(`/proc/${app.driverPid}/task/${app.driverPid}/children`, 'utf8')).trim().split(/\s+/);
+    const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', pid], { env })).toString().trim().split('\n');
+    app.window = ids[ids.length - 1];
+  }
+  return app.window;
+}
+
 /**
  * The pixels of `rect` (page coordinates) of the app's window, as the X
  * server shows them: PNG bytes. WebKitGTK's own WebDriver screenshot can
@@ -171,13 +182,7 @@ const run = (cmd, args, opts = {}) => new Promise((resolve, reject) => {
  */
 export async function grab(app, rect) {
   const env = { ...process.env, DISPLAY: await display() };
-  if (!app.window) {
-    // The program is the driver's child; GTK names its process on the window.
-    const [pid] = (await readFile(`/proc/${app.driverPid}/task/${app.driverPid}/children`, 'utf8')).trim().split(/\s+/);
-    const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', pid], { env })).toString().trim().split('\n');
-    app.window = ids[ids.length - 1];
-  }
-  await run('xdotool', ['windowraise', app.window], { env });
+  await run('xdotool', ['windowraise', await appWindow(app, env)], { env });
   const origin = await app.driver.manage().window().getRect();
   const x = Math.round(origin.x + rect.x);
   const y = Math.round(origin.y + rect.y);
@@ -188,11 +193,13 @@ export async function grab(app, rect) {
 /** Runs `fn(arg)` in the page and gives back its (awaited) result as JSON would. */
 export async function evaluate(driver, fn, arg) {
   const source = typeof fn === 'function' ? fn.toString() : `() => (${fn})`;
+  // The function goes into the script itself: the page's content policy
+  // forbids eval, and WebDriver's own scripts are exempt from it.
   const out = await driver.executeAsyncScript(`
-    const [source, arg, done] = arguments;
-    Promise.resolve().then(() => (0, eval)('(' + source + ')')(arg)).then(
+    const [arg, done] = arguments;
+    Promise.resolve().then(() => (${source})(arg)).then(
       (value) => done(JSON.stringify({ value })),
-      (e) => done(JSON.stringify({ error: String((e && e.stack) || e) })));`, source, arg === undefined ? null : arg);
+      (e) => done(JSON.stringify({ error: String((e && e.stack) || e) })));`, arg === undefined ? null : arg);
   const parsed = JSON.parse(out);
   if ('error' in parsed) throw new Error(`page: ${parsed.error}`);
   return parsed.value;
@@ -219,15 +226,16 @@ const X_KEYS = { Space: 'space', Enter: 'Return', Escape: 'Escape', Backspace: '
  * Holds a key (a Playwright-style name) down on the file's X server for `ms`,
  * so the server sends its automatic repeats to the focused window.
  */
-export async function holdKey(name, ms) {
+export async function holdKey(app, name, ms) {
   let key = X_KEYS[name];
   if (/^Key[A-Z]$/.test(name)) key = name.slice(3).toLowerCase();
   else if (/^Digit[0-9]$/.test(name)) key = name.slice(5);
   if (!key) throw new Error(`no X key for ${name}`);
   const env = { ...process.env, DISPLAY: await display() };
-  // The newest window of the program has the keyboard.
-  const windows = (await execFileP('xdotool', ['search', '--onlyvisible', '--class', '^com\\.inkvale\\.yazvil$'], { env })).stdout;
-  await execFileP('xdotool', ['windowfocus', '--sync', windows.trim().split('\n').at(-1)], { env });
+  // This app's window takes the keys, not another idle app of the file.
+  const win = await appWindow(app, env);
+  await execFileP('xdotool', ['windowraise', win], { env });
+  await execFileP('xdotool', ['windowfocus', '--sync', win], { env });
   await execFileP('xdotool', ['keydown', key], { env });
   await new Promise((r) => setTimeout(r, ms));
   await execFileP('xdotool', ['keyup', key], { env });
