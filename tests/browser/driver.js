@@ -107,7 +107,7 @@ async function webkitBootstrap(launch) {
         console.error('fake clock: ' + ((e && e.stack) || e));
       }
     }
-    if (cfg.init) (0, eval)(cfg.init);
+    ${launch.init ? `if (cfg.init) {\n${launch.init}\n}` : ''}
   })();`;
 }
 
@@ -205,7 +205,9 @@ const idleWebkitApps = [];
 
 /** A WebKit app for `cfg`: an idle one given a fresh document, else a new program. */
 async function webkitApp(cfg, size) {
-  while (idleWebkitApps.length) {
+  // A test's own page script is part of its program's start-up script (the
+  // page's content policy refuses eval), so such a program serves that test alone.
+  while (!cfg.init && idleWebkitApps.length) {
     const app = idleWebkitApps.pop();
     try {
       await app.driver.manage().window().setRect(size);
@@ -228,6 +230,7 @@ async function webkitApp(cfg, size) {
     },
   });
   app.relay = relay;
+  app.ownScript = !!cfg.init;
   app.url = await app.driver.getCurrentUrl();
   return app;
 }
@@ -389,7 +392,7 @@ async function openWebkit(opts) {
     openWebkitApps.delete(close);
     app.relay.error = () => {};
     // Keys or buttons a test left down are let go before the next test.
-    if (app.alive() && await driver.actions().clear().then(() => true, () => false)) idleWebkitApps.push(app);
+    if (!app.ownScript && app.alive() && await driver.actions().clear().then(() => true, () => false)) idleWebkitApps.push(app);
     else await app.stop();
   };
   openWebkitApps.add(close);
