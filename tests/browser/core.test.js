@@ -78,9 +78,14 @@ for (const engine of ENGINES) describe(engine, () => {
         };
       },
     });
+    // Features ask the host for their own things at boot (the storage check).
+    const opened = () => page.evaluate(() => window.__asked.filter(([op]) => op === 'openUrl'));
+    assert.deepEqual(await opened(), []);
     await page.click('#footer-link');
-    await page.waitForFunction(() => window.__asked.length === 1);
-    const [[op, args]] = await page.evaluate(() => window.__asked);
+    await page.waitForFunction(() => window.__asked.some(([op]) => op === 'openUrl'));
+    const asked = await opened();
+    assert.equal(asked.length, 1);
+    const [[op, args]] = asked;
     assert.equal(op, 'openUrl');
     assert.match(args.url, /^https:\/\//);
     assert.equal(await page.windowCount(), 1);
