@@ -313,7 +313,8 @@ for (const engine of ENGINES) describe(engine, () => {
     await typeOver(page, 'en', text, 15000);
     assert.match(await page.textContent('#result-record'), /🏆/);
     const toasts = await page.$$eval('#toast-zone .toast', (els) => els.map((e) => e.querySelector('.t-ic').textContent));
-    assert.deepEqual(toasts, ['🏆']);
+    // The record's toast, then the first run's award, whose listener runs late.
+    assert.deepEqual(toasts, ['🏆', '🐣']);
     await page.reload();
     await page.waitForFunction(() => window.__yv && window.__yv.typing.getState());
     const data = await page.evaluate(() => window.__yv.store.data);
