@@ -383,7 +383,10 @@ for (const engine of ENGINES) describe(engine, () => {
     assert.deepEqual(await page.evaluate(() => { const st = window.__yv.typing.getState(); return [st.mode, st.lang, st.i]; }), ['custom', 'ar', 0]);
 
     await page.click('#btn-settings');
+    // The panel slides in: the button is pressed once it stands still.
+    await page.waitForFunction(() => document.getElementById('settings-panel').getAnimations({ subtree: true }).length === 0);
     await page.click('#custom-list .c-del');
+    await page.waitForFunction(() => document.querySelectorAll('#custom-list .custom-row').length === 0);
     assert.deepEqual((await storedData(page)).customTexts, []);
     assert.equal(await page.count('#custom-list .custom-row'), 0);
     assert.equal(await page.evaluate(() => window.__hit), undefined);
