@@ -315,6 +315,7 @@ for (const engine of ENGINES) describe(engine, () => {
         return {
           band: document.getElementById('deco-strip').getBoundingClientRect().height,
           lineHeight: parseFloat(td.lineHeight) / parseFloat(td.fontSize),
+          fontSize: parseFloat(td.fontSize),
           maxH: parseFloat(td.maxHeight) / innerHeight,
           title: parseFloat(getComputedStyle(document.querySelector('#screen-lessons .screen-head h2')).fontSize),
           tagline: getComputedStyle(tag).display !== 'none',
@@ -326,9 +327,11 @@ for (const engine of ENGINES) describe(engine, () => {
           twoLines: document.getElementById('text-display').clientHeight - 2 * parseFloat(td.paddingTop) >= 1.98 * parseFloat(td.lineHeight),
         };
       });
-      assert.ok(Math.abs(got.lineHeight - c.lineHeight) < 0.01, `${c.w}x${c.h} line height ${got.lineHeight}`);
+      // The run view sets whole-pixel lines (scrolling moves by whole lines),
+      // so the line keeps its proportion to within a pixel.
+      assert.ok(Math.abs(got.lineHeight - c.lineHeight) * got.fontSize <= 1, `${c.w}x${c.h} line height ${got.lineHeight}`);
       assert.ok(Math.abs(got.maxH - c.maxH) < 0.002, `${c.w}x${c.h} max height ${got.maxH}`);
-      delete got.lineHeight; delete got.maxH;
+      delete got.lineHeight; delete got.maxH; delete got.fontSize;
       assert.deepEqual(got, {
         band: c.band, title: c.title, tagline: c.tagline, statGap: c.statGap, statLabel: c.statLabel, fits: true, twoLines: true,
       }, `${c.w}x${c.h}`);
