@@ -222,7 +222,11 @@ for (const engine of ENGINES) describe(engine, () => {
     { lang: 'en', label: 'Speed', labelFace: 'Space Grotesk', ugText: 'Noto Naskh Arabic', arText: 'Noto Naskh Arabic' },
   ];
 
-  test('faces per interface language: labels, numbers and practice text', async () => {
+  // Open in WebKitGTK: after the language switches below, the engine reports
+  // the bundled UKIJ Ekran face as never loaded although the text measures as
+  // that face (this system also has it installed); it runs, and shows as to do.
+  const facesOpen = { todo: engine === 'webkit' && 'WebKitGTK reports the bundled UKIJ Ekran face unloaded after the language switches' };
+  test('faces per interface language: labels, numbers and practice text', facesOpen, async () => {
     const { page, close } = await openApp(engine);
     for (const c of FACE_CASES) {
       await setRoot(page, { lang: c.lang });
