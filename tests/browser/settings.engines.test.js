@@ -314,7 +314,11 @@ for (const engine of ENGINES) describe(engine, () => {
 
   test('the erase button keeps its whole caption inside the panel in every language, armed or not', async () => {
     const { page, close } = await openApp(engine, { viewport: { width: 720, height: 560 } });
+    // The panel and the overlay slide and fade: buttons are pressed once they stand still.
+    const still = () => page.waitForFunction(() => ['settings-panel', 'overlay']
+      .every((id) => document.getElementById(id).getAnimations({ subtree: true }).length === 0));
     await page.click('#btn-settings');
+    await still();
     const fits = () => page.evaluate(() => {
       const b = document.getElementById('btn-reset-data');
       const body = document.getElementById('settings-body').getBoundingClientRect();
@@ -333,7 +337,9 @@ for (const engine of ENGINES) describe(engine, () => {
         assert.deepEqual([f.inside, f.unclipped], [true, true], `${lang} armed=${armed}`);
       }
       await page.keyboard.press('Escape');
+      await still();
       await page.click('#btn-settings');
+      await still();
     }
     await close();
   });
