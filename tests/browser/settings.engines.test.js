@@ -13,6 +13,10 @@ const LONG_AR = 'ذهب الولد إلى المدرسة صباحا وقرأ ك�
 const LONG_EN = 'The quick brown fox jumps over the lazy dog twice.';
 
 const state = (page) => page.evaluate(() => window.__yv.typing.getState());
+// The panel and the overlay slide and fade: a test presses what is in them
+// once they stand still, as a learner's click lands where the button is.
+const still = (page) => page.waitForFunction(() => ['settings-panel', 'overlay']
+  .every((id) => document.getElementById(id).getAnimations({ subtree: true }).length === 0));
 const isOpen = (page) => page.evaluate(() => document.getElementById('settings-panel').classList.contains('open'));
 const locked = (page) => page.evaluate(() => [document.body.classList.contains('ui-lock'), document.getElementById('overlay').classList.contains('open')]);
 const toasts = (page) => page.$$eval('#toast-zone .toast', (els) => els.map((e) => [e.querySelector('.t-ic').textContent, e.querySelector('.t-msg').textContent]));
@@ -57,6 +61,7 @@ if (ENGINES.includes('chromium')) describe('sound controls', () => {
   test('the volume slider stores every step and previews once, 180 ms after it comes to rest; the switch previews on, not off', async () => {
     const { page, close } = await openApp('chromium', { clock: {}, initScript: countSources });
     await page.click('#btn-settings');
+    await still(page);
     const sources = () => page.evaluate(() => window.__sources);
     // One preview, to know how many sources it takes.
     await page.evaluate(async () => (await import('/modules/sound.js')).preview());
@@ -94,6 +99,7 @@ for (const engine of ENGINES) describe(engine, () => {
   test('the panel is a layer: it opens with focus inside, keeps Tab inside, and Escape gives the focus back', async () => {
     const { page, errors, close } = await openApp(engine);
     await page.click('#btn-settings');
+    await still(page);
     assert.equal(await isOpen(page), true);
     assert.deepEqual(await locked(page), [true, true]);
     assert.equal(await page.evaluate(() => document.activeElement.id), 'btn-close-settings');
@@ -112,6 +118,7 @@ for (const engine of ENGINES) describe(engine, () => {
     assert.equal(await isOpen(page), false);
     // A click on the overlay closes it too.
     await page.click('#btn-settings');
+    await still(page);
     await page.mouse.click(40, 400);
     assert.equal(await isOpen(page), false);
     assert.deepEqual(errors, []);
@@ -121,6 +128,7 @@ for (const engine of ENGINES) describe(engine, () => {
   test('every control is usable with the keyboard and named in the interface language', async () => {
     const { page, close } = await openApp(engine, { data: { settings: { lang: 'en' } } });
     await page.click('#btn-settings');
+    await still(page);
     // The accessible name of every control of the panel, worked out as a
     // screen reader would for these kinds of element.
     const names = () => page.evaluate(() => {
@@ -171,6 +179,7 @@ for (const engine of ENGINES) describe(engine, () => {
   test('each control stores its setting at once, applies it, and the panel shows it after a restart', async () => {
     const { page, errors, close } = await openApp(engine);
     await page.click('#btn-settings');
+    await still(page);
     const clicks = [
       '#set-theme [data-theme="wadi"]', '#set-mode [data-mode="light"]', '#set-fontsize [data-fs="large"]',
       '#set-sound-type [data-stype="thock"]', '#set-show-latin', '#set-show-fingers', '#set-auto-hamza', '#set-sound-on',
@@ -213,6 +222,7 @@ for (const engine of ENGINES) describe(engine, () => {
     await page.evaluate(() => { window.__sameDocument = true; });
     const bg = () => page.evaluate(() => getComputedStyle(document.documentElement).getPropertyValue('--bg').trim());
     await page.click('#btn-settings');
+    await still(page);
     const seen = [await bg()];
     for (const sel of ['#set-theme [data-theme="anar"]', '#set-mode [data-mode="light"]', '#set-theme [data-theme="tengritagh"]']) {
       await page.click(sel);
@@ -230,6 +240,7 @@ for (const engine of ENGINES) describe(engine, () => {
     await page.evaluate(() => { window.__sameDocument = true; });
     await page.keyboard.pressAll(['KeyF', 'KeyF']); // a run under way
     await page.click('#btn-settings');
+    await still(page);
     await page.click('#set-lang [data-lang="en"]');
     const shown = await page.evaluate(() => ({
       same: window.__sameDocument === true,
@@ -259,6 +270,7 @@ for (const engine of ENGINES) describe(engine, () => {
     await page.keyboard.press('KeyF');
     const before = await state(page);
     await page.click('#btn-settings');
+    await still(page);
     await page.evaluate(() => {
       window.__saves = 0;
       const set = Storage.prototype.setItem;
@@ -280,6 +292,7 @@ for (const engine of ENGINES) describe(engine, () => {
       return [b.classList.contains('armed'), b.textContent.trim()];
     });
     await page.click('#btn-settings');
+    await still(page);
     await page.click('#btn-reset-data');
     assert.deepEqual(await button(), [true, 'Really erase everything? This cannot be undone.']);
     await page.clock.runFor(2900);
@@ -292,6 +305,7 @@ for (const engine of ENGINES) describe(engine, () => {
     await page.click('#btn-reset-data');
     await page.keyboard.press('Escape');
     await page.click('#btn-settings');
+    await still(page);
     assert.deepEqual(await button(), [false, 'Erase all data']);
 
     await page.evaluate(() => { window.__sameDocument = true; });
@@ -314,11 +328,8 @@ for (const engine of ENGINES) describe(engine, () => {
 
   test('the erase button keeps its whole caption inside the panel in every language, armed or not', async () => {
     const { page, close } = await openApp(engine, { viewport: { width: 720, height: 560 } });
-    // The panel and the overlay slide and fade: buttons are pressed once they stand still.
-    const still = () => page.waitForFunction(() => ['settings-panel', 'overlay']
-      .every((id) => document.getElementById(id).getAnimations({ subtree: true }).length === 0));
     await page.click('#btn-settings');
-    await still();
+    await still(page);
     const fits = () => page.evaluate(() => {
       const b = document.getElementById('btn-reset-data');
       const body = document.getElementById('settings-body').getBoundingClientRect();
@@ -337,9 +348,9 @@ for (const engine of ENGINES) describe(engine, () => {
         assert.deepEqual([f.inside, f.unclipped], [true, true], `${lang} armed=${armed}`);
       }
       await page.keyboard.press('Escape');
-      await still();
+      await still(page);
       await page.click('#btn-settings');
-      await still();
+      await still(page);
     }
     await close();
   });
@@ -347,6 +358,7 @@ for (const engine of ENGINES) describe(engine, () => {
   test('a saved text: kept as one line under its name, shown as text, practised in its own language, deleted', async () => {
     const { page, errors, close } = await openApp(engine, { data: { settings: { lang: 'ug' } } });
     await page.click('#btn-settings');
+    await still(page);
     assert.equal(await page.textContent('#custom-list'), 'تېخى ساقلانغان تېكىست يوق');
     const name = '  <img src=x onerror="window.__hit=1"> Arabic  ';
     await saveText(page, name, LONG_AR.replace(/ /g, '\n\t '));
@@ -389,8 +401,8 @@ for (const engine of ENGINES) describe(engine, () => {
     assert.deepEqual(await page.evaluate(() => { const st = window.__yv.typing.getState(); return [st.mode, st.lang, st.i]; }), ['custom', 'ar', 0]);
 
     await page.click('#btn-settings');
-    // The panel slides in: the button is pressed once it stands still.
-    await page.waitForFunction(() => document.getElementById('settings-panel').getAnimations({ subtree: true }).length === 0);
+
+    await still(page);
     await page.click('#custom-list .c-del');
     await page.waitForFunction(() => document.querySelectorAll('#custom-list .custom-row').length === 0);
     assert.deepEqual((await storedData(page)).customTexts, []);
@@ -407,6 +419,7 @@ for (const engine of ENGINES) describe(engine, () => {
     nine[1].text = LONG_EN + ' “ok”';
     const { page, close } = await openApp(engine, { data: { settings: { lang: 'en' }, customTexts: nine } });
     await page.click('#btn-settings');
+    await still(page);
     const fields = () => page.evaluate(() => [document.getElementById('custom-name').value, document.getElementById('custom-text').value]);
     const lastToast = async () => (await toasts(page)).at(-1);
 
@@ -417,6 +430,7 @@ for (const engine of ENGINES) describe(engine, () => {
     await page.click('#custom-list .custom-row:nth-child(2) .c-play');
     assert.deepEqual([(await state(page)).mode, await page.evaluate(() => document.getElementById('text-display').textContent.slice(-4))], ['custom', '"ok"']);
     await page.click('#btn-settings');
+    await still(page);
 
     await saveText(page, 'emoji', LONG_EN + ' 😀 ok');
     assert.deepEqual(await lastToast(), ['⚠', "These characters can't be typed on the English keyboard: 😀"]);
@@ -428,6 +442,7 @@ for (const engine of ENGINES) describe(engine, () => {
 
     await page.reload();
     await page.click('#btn-settings');
+    await still(page);
     for (const [text, message] of [['too short', 'Text too short — at least 40 characters'], [LONG_EN, 'You can save up to 10 texts']]) {
       await saveText(page, 'eleventh', text);
       assert.deepEqual(await lastToast(), ['⚠', message]);
