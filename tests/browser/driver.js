@@ -293,12 +293,12 @@ async function openWebkit(opts) {
     await app.stop();
     throw e;
   }
-  const keys = (spec) => spec.split('+').map(webkit.webdriverKey);
+  const keys = (chord) => chord.split('+').map(webkit.webdriverKey);
   // One round trip for a whole sequence: each WebDriver call costs tens of ms.
-  const pressAll = async (specs) => {
+  const pressAll = async (chords) => {
     let actions = driver.actions();
-    for (const spec of specs) {
-      const list = keys(spec);
+    for (const chord of chords) {
+      const list = keys(chord);
       for (const k of list) actions = actions.keyDown(k);
       for (const k of list.reverse()) actions = actions.keyUp(k);
     }
@@ -322,7 +322,7 @@ async function openWebkit(opts) {
     evaluate,
     waitForFunction,
     keyboard: {
-      press: (spec) => pressAll([spec]),
+      press: (chord) => pressAll([chord]),
       pressAll,
       // Characters typed as the keys of a US board.
       type: async (text) => {

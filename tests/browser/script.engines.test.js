@@ -165,9 +165,9 @@ for (const engine of ENGINES) describe(engine, () => {
       ['Space', ' ', 'Space', false], ['Enter', 'Enter', 'Enter', false], ['Escape', 'Escape', 'Escape', false],
       ['Backspace', 'Backspace', 'Backspace', false], ['Control+KeyF', 'f', 'KeyF', false],
     ];
-    await page.keyboard.pressAll(cases.map(([spec]) => spec));
+    await page.keyboard.pressAll(cases.map(([chord]) => chord));
     const got = await page.evaluate(() => window.__keys);
-    assert.deepEqual(got, cases.map(([spec, key, code, shift]) => [key, code, shift, spec.startsWith('Control')]));
+    assert.deepEqual(got, cases.map(([chord, key, code, shift]) => [key, code, shift, chord.startsWith('Control')]));
     await close();
   });
 });
