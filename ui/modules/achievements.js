@@ -12,24 +12,10 @@ import { todayStr, shownStreak, isPlainObject } from './userdata.js';
 import * as sound from './sound.js';
 import { ACH, newlyUnlocked, unlockedIds, goalModel } from './achievementrules.js';
 import { courseIds } from './course.js';
+import { el, svgEl } from './dom.js';
 
-const SVG = 'http://www.w3.org/2000/svg';
 const $ = (id) => document.getElementById(id);
 
-function el(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
-
-function svgEl(tag, attrs, paint) {
-  const e = document.createElementNS(SVG, tag);
-  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
-  // Palette tokens by name: a theme change recolours the ring at once.
-  for (const [k, v] of Object.entries(paint || {})) e.style.setProperty(k, v);
-  return e;
-}
 
 /**
  * Checks the achievements after run `result` was recorded: appends the new

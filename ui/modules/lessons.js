@@ -9,6 +9,7 @@ import { bus } from './bus.js';
 import { store, uiLang } from './store.js';
 import { showScreen, isScreen } from './shell.js';
 import { t } from './i18n.js';
+import { el } from './dom.js';
 import { LAYOUTS } from './layouts.js';
 import { startPractice, registerSource } from './typing.js';
 import {
@@ -51,21 +52,14 @@ const targetText = (lesson) => t('lessons.target', { wpm: lesson.targetWpm, acc:
 
 /* ---------- the screen ---------- */
 
-function part(className, text) {
-  const el = document.createElement('span');
-  el.className = className;
-  el.textContent = text;
-  return el;
-}
-
 function card(lang, lesson, stars, open) {
   const button = document.createElement('button');
   button.type = 'button';
   button.className = open ? 'lesson-card' : 'lesson-card locked';
   button.dataset.lesson = lesson.id;
-  const keys = part('l-keys', lesson.newKeys.length ? lesson.newKeys.join(' ') : STAGE_SIGNS[lesson.stage]);
+  const keys = el('span', 'l-keys', lesson.newKeys.length ? lesson.newKeys.join(' ') : STAGE_SIGNS[lesson.stage]);
   keys.dir = LAYOUTS[lang].dir;
-  const starText = part('l-stars', open ? '★'.repeat(stars) + '☆'.repeat(3 - stars) : '🔒');
+  const starText = el('span', 'l-stars', open ? '★'.repeat(stars) + '☆'.repeat(3 - stars) : '🔒');
   if (open) {
     // Read as "n/3" rather than as a row of star signs.
     starText.setAttribute('role', 'img');
@@ -74,10 +68,10 @@ function card(lang, lesson, stars, open) {
     starText.setAttribute('aria-hidden', 'true'); // the card says "Locked" in words
   }
   button.append(
-    part('l-num', lessonName(lesson)),
+    el('span', 'l-num', lessonName(lesson)),
     keys,
     starText,
-    part('l-target', open ? targetText(lesson) : t('lessons.locked')),
+    el('span', 'l-target', open ? targetText(lesson) : t('lessons.locked')),
   );
   if (open) {
     button.addEventListener('click', () => startLesson(lang, lesson.id));
@@ -90,19 +84,14 @@ function card(lang, lesson, stars, open) {
 
 function section(lang, stage, map) {
   const lessons = LESSONS[lang].filter((l) => l.stage === stage);
-  const sec = document.createElement('section');
-  sec.className = 'stage-sec';
-  const head = document.createElement('div');
-  head.className = 'stage-head';
-  const title = document.createElement('h3');
-  title.className = 'stage-title';
-  title.textContent = t('lessons.stage' + stage);
+  const sec = el('section', 'stage-sec');
+  const head = el('div', 'stage-head');
+  const title = el('h3', 'stage-title', t('lessons.stage' + stage));
   const sum = lessons.reduce((n, l) => n + storedStars(map, l.id), 0);
-  const count = part('stage-count', `★ ${sum}/${3 * lessons.length}`);
+  const count = el('span', 'stage-count', `★ ${sum}/${3 * lessons.length}`);
   count.dir = 'ltr';
   head.append(title, count);
-  const grid = document.createElement('div');
-  grid.className = 'lesson-grid';
+  const grid = el('div', 'lesson-grid');
   grid.append(...lessons.map((l) => card(lang, l, storedStars(map, l.id), isUnlockedIn(map, lang, l.id))));
   sec.append(head, grid);
   return sec;

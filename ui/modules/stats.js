@@ -7,11 +7,11 @@ import { bus } from './bus.js';
 import { store } from './store.js';
 import { isScreen } from './shell.js';
 import { t } from './i18n.js';
+import { el, svgEl } from './dom.js';
 import {
   CHART, filterRuns, totals, timeParts, daySlots, chartDays, chartModel, pathOf, historyRows, recentDays,
 } from './statsrules.js';
 
-const SVG = 'http://www.w3.org/2000/svg';
 // Days of the chart that its text alternative reads out, newest first.
 const SPOKEN_DAYS = 7;
 
@@ -20,21 +20,6 @@ const $ = (id) => document.getElementById(id);
 let filter = 'all';
 let visible = false;
 
-function el(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
-
-// Drawing colours are palette tokens by name, so a theme change recolours
-// the chart without a redraw.
-function svgEl(tag, attrs, paint) {
-  const e = document.createElementNS(SVG, tag);
-  for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, String(v));
-  for (const [k, v] of Object.entries(paint || {})) e.style.setProperty(k, v);
-  return e;
-}
 
 const token = (name) => `var(--${name})`;
 

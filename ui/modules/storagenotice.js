@@ -9,6 +9,7 @@ import { bus } from './bus.js';
 import { uiLang } from './store.js';
 import { bridge, invoke } from './host.js';
 import { deepFreeze } from './freeze.js';
+import { el } from './dom.js';
 
 const TEXTS = deepFreeze({
   ug: {
@@ -76,28 +77,23 @@ let status = null;
 
 function render() {
   const text = noticeText(status, uiLang());
-  let el = document.getElementById('storage-notice');
+  let notice = document.getElementById('storage-notice');
   if (!text) {
-    el?.remove();
+    notice?.remove();
     return;
   }
-  if (!el) {
-    el = document.createElement('div');
-    el.id = 'storage-notice';
-    el.setAttribute('role', 'alert');
-    const title = document.createElement('strong');
-    title.className = 'sn-title';
-    const reason = document.createElement('span');
-    reason.className = 'sn-reason';
-    const folder = document.createElement('span');
-    folder.className = 'sn-folder';
+  if (!notice) {
+    notice = el('div');
+    notice.id = 'storage-notice';
+    notice.setAttribute('role', 'alert');
+    const folder = el('span', 'sn-folder');
     folder.dir = 'ltr';
-    el.append(title, reason, folder);
-    document.getElementById('topbar').after(el);
+    notice.append(el('strong', 'sn-title'), el('span', 'sn-reason'), folder);
+    document.getElementById('topbar').after(notice);
   }
-  el.querySelector('.sn-title').textContent = text.title;
-  el.querySelector('.sn-reason').textContent = text.reason;
-  el.querySelector('.sn-folder').textContent = text.folder;
+  notice.querySelector('.sn-title').textContent = text.title;
+  notice.querySelector('.sn-reason').textContent = text.reason;
+  notice.querySelector('.sn-folder').textContent = text.folder;
 }
 
 function show(next) {
