@@ -423,6 +423,18 @@ export function textStates(page) {
   return page.evaluate(() => window.__yv.typing.textStates());
 }
 
+/** The physical keys (with Shift where needed) that type `text` on the layout of `lang`. */
+export function keysFor(page, lang, text) {
+  return page.evaluate(async ([l, s]) => {
+    const { keyFor } = await import('/modules/layouts.js');
+    return Array.from(s).map((c) => {
+      const k = keyFor(l, c);
+      if (!k) throw new Error('untypeable ' + c);
+      return (k.shift ? 'Shift+' : '') + k.code;
+    });
+  }, [lang, text]);
+}
+
 /** The stored learner's document, parsed. */
 export function storedData(page) {
   return page.evaluate(() => JSON.parse(localStorage.getItem('yv-data') || 'null'));

@@ -4,7 +4,7 @@
 // fake clock, through to the stars of the result dialog and "Next".
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData } from './driver.js';
+import { ENGINES, openApp, closeAll, storedData, keysFor } from './driver.js';
 
 after(closeAll);
 
@@ -40,18 +40,6 @@ function watchStarts(page) {
   });
 }
 const starts = (page) => page.evaluate(() => window.__starts);
-
-/** The physical keys (with Shift where needed) that type `text` on the layout of `lang`. */
-function keysFor(page, lang, text) {
-  return page.evaluate(async ([l, s]) => {
-    const { keyFor } = await import('/modules/layouts.js');
-    return Array.from(s).map((c) => {
-      const k = keyFor(l, c);
-      if (!k) throw new Error('untypeable ' + c);
-      return (k.shift ? 'Shift+' : '') + k.code;
-    });
-  }, [lang, text]);
-}
 
 /** Types `text` with `ms` of fake time between its first key and the rest, `misses` wrong keys first. */
 async function typeOver(page, lang, text, ms, misses = 0) {

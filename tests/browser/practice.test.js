@@ -7,7 +7,7 @@
 // script.engines.test.js.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData, textStates } from './driver.js';
+import { ENGINES, openApp, closeAll, storedData, textStates, keysFor } from './driver.js';
 
 after(closeAll);
 
@@ -19,15 +19,7 @@ for (const engine of ENGINES) describe(engine, () => {
 
   /** Presses the physical keys that type `text` on the practice layout. */
   async function typeText(page, lang, text) {
-    const keys = await page.evaluate(async ([l, s]) => {
-      const { keyFor } = await import('/modules/layouts.js');
-      return Array.from(s).map((c) => {
-        const k = keyFor(l, c);
-        if (!k) throw new Error('untypeable ' + c);
-        return (k.shift ? 'Shift+' : '') + k.code;
-      });
-    }, [lang, text]);
-    for (const k of keys) await page.keyboard.press(k);
+    for (const k of await keysFor(page, lang, text)) await page.keyboard.press(k);
   }
 
   /** Types `text` with `ms` of fake time between its first key and the rest. */

@@ -5,7 +5,7 @@
 // added, practised in their own language, deleted and limited to ten.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData } from './driver.js';
+import { ENGINES, openApp, closeAll, storedData, keysFor } from './driver.js';
 
 after(closeAll);
 
@@ -33,15 +33,7 @@ async function saveText(page, name, text) {
 
 /** Presses the physical keys that type `text` on `lang`'s layout. */
 async function typeText(page, lang, text) {
-  const keys = await page.evaluate(async ([l, s]) => {
-    const { keyFor } = await import('/modules/layouts.js');
-    return Array.from(s).map((c) => {
-      const k = keyFor(l, c);
-      if (!k) throw new Error('untypeable ' + c);
-      return (k.shift ? 'Shift+' : '') + k.code;
-    });
-  }, [lang, text]);
-  await page.keyboard.pressAll(keys);
+  await page.keyboard.pressAll(await keysFor(page, lang, text));
 }
 
 // Counts the sound sources the live synthesizer makes.
