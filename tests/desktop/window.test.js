@@ -157,23 +157,38 @@ test('a second start hands over to the running copy and opens no window', async 
 });
 
 test('silent connections to the hand-over socket hold up neither the window nor a second start', async () => {
+  // A key reaching the page, then a whole second start, timed.
+  const unused = ['q', 'w'];  // keys no other test sends, so an older line cannot answer
+  const keyAndSecondStart = async () => {
+    const key = unused.shift();
+    // Real key events go to the focused window; an earlier test's menu may hold the focus.
+    await x(xvfb.display, 'xdotool', 'windowfocus', '--sync', win);
+    const t0 = Date.now();
+    await x(xvfb.display, 'xdotool', 'key', '--clearmodifiers', key);
+    await app.waitForLine((l) => new RegExp(`probe:key .*"key":"${key}"`).test(l), 30_000);
+    const keyMs = Date.now() - t0;
+    const second = await launch(home, xvfb.display);
+    const started = Date.now();
+    const code = await Promise.race([second.exited, sleep(60_000).then(() => 'still running')]);
+    assert.equal(code, 0, second.lines.join('\n'));
+    return { keyMs, handOverMs: Date.now() - started };
+  };
+  // The same steps with no one else connected, on this machine as loaded as it is now.
+  const alone = await keyAndSecondStart();
   const socket = path.join(home.profile, 'instance.sock');
   const silent = await Promise.all(Array.from({ length: 10 }, () => new Promise((resolve, reject) => {
     const c = net.connect(socket, () => resolve(c));
     c.once('error', reject);
   })));
   try {
-    const t0 = Date.now();
-    await x(xvfb.display, 'xdotool', 'key', '--window', win, '7');
-    await app.waitForLine((l) => /probe:key .*"key":"7"/.test(l), 20_000);
-    const keyMs = Date.now() - t0;
-    const second = await launch(home, xvfb.display);
-    const started = Date.now();
-    const code = await Promise.race([second.exited, sleep(20_000).then(() => 'still running')]);
-    const handOverMs = Date.now() - started;
-    assert.equal(code, 0, second.lines.join('\n'));
-    assert.ok(keyMs < 1500, `a key took ${keyMs} ms to reach the page`);
-    assert.ok(handOverMs < 4000, `the hand-over took ${handOverMs} ms`);
+    const held = await keyAndSecondStart();
+    // Served one after another, the ten silent peers would hold both up for
+    // their 2 s deadlines in turn (20 s); served without waiting, they cost
+    // nothing beyond the machine's own noise.
+    const bound = (ms) => 2 * ms + 4000;
+    assert.ok(held.keyMs < bound(alone.keyMs), `a key took ${held.keyMs} ms to reach the page (${alone.keyMs} ms alone)`);
+    assert.ok(held.handOverMs < bound(alone.handOverMs),
+      `the hand-over took ${held.handOverMs} ms (${alone.handOverMs} ms alone)`);
   } finally {
     for (const c of silent) c.destroy();
   }
