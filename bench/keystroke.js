@@ -1,24 +1,26 @@
 // Keystroke benchmark: a long timed test on the endless word stream, fed
-// correct keystrokes as real key events in Chromium. For each keystroke the
+// correct keystrokes as real key events, in Chromium or (--engine webkit) in
+// the desktop program through its WebDriver server. For each keystroke the
 // page measures the engine's handling plus the style and layout work it
 // forces before the next frame, from a capturing listener that runs before
 // every other key listener to one that runs after all of them and flushes
 // layout.
 //
-//   node bench/keystroke.js [--keys 5000] [--lang ug]
+//   node bench/keystroke.js [--keys 5000] [--lang ug] [--engine chromium|webkit]
 import { parseArgs } from 'node:util';
-import { openApp, closeAll } from '../tests/browser/harness.js';
+import { openApp, closeAll } from '../tests/browser/driver.js';
 
 const { values } = parseArgs({
   options: {
     keys: { type: 'string', default: '5000' },
     lang: { type: 'string', default: 'ug' },
+    engine: { type: 'string', default: 'chromium' },
   },
 });
 const KEYS = Number(values.keys);
 const LANG = values.lang;
 
-const { page, errors } = await openApp({
+const { page, errors } = await openApp(values.engine, {
   data: { settings: { lang: LANG, sound: { on: false } } },
   initScript: () => {
     window.__bench = { costs: [], t0: 0 };

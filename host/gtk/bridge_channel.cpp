@@ -1,8 +1,9 @@
-// Requests from the page to the services and their answers back, over
-// WebKit's script message handlers.
+// Requests from the page to the services and their answers back, and the
+// console relay's messages, over WebKit's script message handlers.
 #include "bridge_channel.h"
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "gobject_ptr.h"
@@ -14,7 +15,6 @@ namespace {
 // The message handlers that the page scripts post to.
 constexpr const char* kRequestHandler = "yvHost";
 constexpr const char* kConsoleHandler = "yvLog";
-constexpr std::size_t kMaxConsoleLine = 8192;
 
 std::string quotedForScript(const std::string& text) {
   return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -92,21 +92,15 @@ void BridgeChannel::onRequest(WebKitUserContentManager*, JSCValue* value, WebKit
   channel->services_.handle(channel->window_, page != nullptr ? page : "", text != nullptr ? text : "", responder);
 }
 
-void BridgeChannel::onConsole(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+void BridgeChannel::onConsole(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* channel = static_cast<BridgeChannel*>(self);
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
+  if (channel->view_ == nullptr || !jsc_value_is_string(value)) return;
   g_autofree gchar* text = jsc_value_to_string(value);
-  const auto message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object()) return;
-  // Any document of the window can post here, so nothing is taken on trust.
-  const auto field = [&](const char* name, const char* fallback) {
-    const auto it = message.find(name);
-    return it != message.end() && it->is_string() ? it->get<std::string>() : std::string(fallback);
-  };
-  const std::string level = field("level", "log");
-  std::string line = field("text", "");
-  if (line.size() > kMaxConsoleLine) line = line.substr(0, kMaxConsoleLine) + " [...]";
-  std::fprintf(stderr, "yazvil: console.%s: %s\n", level.c_str(), line.c_str());
+  const gchar* page = webkit_web_view_get_uri(channel->view_);
+  const auto line = channel->console_.accept(page != nullptr ? page : "", text != nullptr ? text : "",
+                                             ConsoleRelay::Clock::now());
+  if (line) std::fputs(line->c_str(), stderr);
 }
 
 }  // namespace yazvil::gtk

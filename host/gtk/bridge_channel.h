@@ -1,8 +1,8 @@
 // The bridge on WebKit's side: injects the page scripts (the bridge, the
 // console relay, and the scripts the services bring), takes each request
 // from the message handler `yvHost` to the services with a responder that
-// answers through the message's reply, and copies the console messages
-// posted to `yvLog` to stderr.
+// answers through the message's reply, and passes the console messages
+// posted to `yvLog` through the console relay's rules to stderr.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "yazvil/console_relay.h"
 #include "yazvil/services.h"
 
 namespace yazvil::gtk {
@@ -36,6 +37,7 @@ class BridgeChannel {
   Services& services_;
   std::string window_;
   WebKitWebView* view_ = nullptr;
+  ConsoleRelay console_;
   // Counts committed documents, so a request's events never reach a later one.
   std::shared_ptr<unsigned> generation_ = std::make_shared<unsigned>(0);
 };

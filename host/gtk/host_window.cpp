@@ -17,13 +17,30 @@
 
 namespace yazvil::gtk {
 
+namespace {
+
+// The web view's data folder in the profile, and the folder of its
+// key-value storage in there, where the learner's document lives.
+std::filesystem::path webViewData(const std::filesystem::path& profile) { return profile / "webkit"; }
+
+std::vector<std::filesystem::path> storageFolders(const std::filesystem::path& profile) {
+  return {profile, webViewData(profile), webViewData(profile) / "localstorage"};
+}
+
+// The window background of the UI's first frame (the default theme's),
+// painted by the window and the web view before the page paints anything,
+// so the window never flashes white.
+constexpr const char* kFirstFrameBackground = "#0C1222";
+
+}  // namespace
+
 HostWindow::HostWindow(HostOptions options, InstanceLock lock)
     : options_(std::move(options)),
       lock_(std::move(lock)),
       platform_(options_.args, [this](int code) { quit(code); }),
       services_(std::string(app::kWindowLabel),
-                mainWindowServices(
-                    {platform_, background_, networkSettingsFromBuild(), updateConfigFromBuild(options_.args)})) {
+                mainWindowServices({platform_, background_, networkSettingsFromBuild(),
+                                    updateConfigFromBuild(options_.args), storageFolders(options_.profile)})) {
   buildWebView();
   buildWindow();
 }
@@ -40,7 +57,7 @@ void HostWindow::mark(const char* what) const {
 }
 
 void HostWindow::buildWebView() {
-  const std::string data = (options_.profile / "webkit").string();
+  const std::string data = webViewData(options_.profile).string();
   const std::string cache = options_.cache.string();
   // Set explicitly: the default folders follow the executable's name, and a
   // renamed or replaced executable would not find the learner's data.
@@ -77,12 +94,16 @@ void HostWindow::buildWebView() {
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                                        content_.get(), "settings", settings, "is-controlled-by-automation",
                                        options_.automation, nullptr));
+  GdkRGBA background{};
+  gdk_rgba_parse(&background, kFirstFrameBackground);
+  webkit_web_view_set_background_color(view_, &background);
   if (options_.automation) allowAutomation(context_.get(), view_);
   bridge_->attach(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&HostWindow::onDecidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&HostWindow::onLoadChanged), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(&HostWindow::onLoadFailed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&HostWindow::onWebProcessTerminated), this);
+  g_signal_connect(view_, "context-menu", G_CALLBACK(&HostWindow::onContextMenu), nullptr);
   // Start loading before the window exists: the web process starts sooner.
   webkit_web_view_load_uri(view_, std::string(app::kStartUrl).c_str());
   mark("load started");
@@ -102,6 +123,11 @@ void HostWindow::buildWindow() {
       gdk_pixbuf_new_from_data(kWindowIconRgba, GDK_COLORSPACE_RGB, TRUE, 8, kWindowIconSize, kWindowIconSize,
                                kWindowIconSize * 4, nullptr, nullptr);
   gtk_window_set_icon(window, icon);
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  const std::string rule = std::string("window { background-color: ") + kFirstFrameBackground + "; }";
+  gtk_css_provider_load_from_data(css.get(), rule.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
 
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
@@ -119,18 +145,12 @@ void HostWindow::buildWindow() {
                    this);
 
   // A second start asks this copy to show its window.
-  if (lock_.listenFd() >= 0) {
-    sources_.emplace_back(g_unix_fd_add(
-        lock_.listenFd(), G_IO_IN,
-        +[](gint, GIOCondition, gpointer self) -> gboolean {
-          auto* host = static_cast<HostWindow*>(self);
-          if (host->lock_.acceptRaiseRequest() && host->window_ != nullptr) {
-            gtk_window_present(GTK_WINDOW(host->window_));
-          }
-          return G_SOURCE_CONTINUE;
-        },
-        this));
-  }
+  handOver_ = std::make_unique<HandOverWatch>(
+      lock_,
+      [this] {
+        if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
+      },
+      HandOverWatch::Limits{});
   // Ending by signal closes the window properly, so storage is flushed.
   for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
     sources_.emplace_back(g_unix_signal_add(
@@ -179,12 +199,9 @@ gboolean HostWindow::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri != nullptr && isPrivateOrigin(uri)) return FALSE;
-  // Leaving the application's origin takes the learner's own click on a
-  // link; frames of other origins, which the UI never has, are refused.
-  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      webkit_navigation_action_is_user_gesture(action)) {
-    return FALSE;
-  }
+  // The window never leaves the application's origin, not even for a click
+  // on a link (the link-interception script hands those to the open-URL
+  // service), and frames of other origins are refused too.
   std::fprintf(stderr, "yazvil: refused to load %s\n", uri != nullptr ? uri : "(no address)");
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -207,6 +224,13 @@ gboolean HostWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
     std::fprintf(stderr, "yazvil: cannot load %s: %s\n", uri, error->message);
   }
   return FALSE;
+}
+
+gboolean HostWindow::onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                                   gpointer) {
+  // A desktop program has no browser menu (its Reload would drop the run in
+  // progress); text fields keep their editing menu.
+  return webkit_hit_test_result_context_is_editable(hit) ? FALSE : TRUE;
 }
 
 void HostWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
@@ -255,6 +279,9 @@ void HostWindow::serveAsset(WebKitURISchemeRequest* request, gpointer) {
   webkit_uri_scheme_response_set_content_type(response, essence.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  for (const auto& [name, value] : kBundleResponseHeaders) {
+    soup_message_headers_replace(headers, std::string(name).c_str(), std::string(value).c_str());
+  }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
 }

@@ -17,6 +17,7 @@
 #include "glib_main_loop.h"
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
+#include "hand_over_watch.h"
 #include "yazvil/instance.h"
 #include "yazvil/services.h"
 #include "yazvil/workers.h"
@@ -54,6 +55,8 @@ class HostWindow final {
                                  gpointer self);
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+  static gboolean onContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult* hit,
+                                gpointer self);
   static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void serveAsset(WebKitURISchemeRequest* request, gpointer self);
 
@@ -72,6 +75,7 @@ class HostWindow final {
   GtkWidget* window_ = nullptr;  // owned by GTK's toplevel list until destroyed
   WebKitWebView* view_ = nullptr;  // owned by window_
   std::vector<SourceId> sources_;
+  std::unique_ptr<HandOverWatch> handOver_;
   bool loadedOnce_ = false;
   bool quitting_ = false;
   int exitCode_ = 0;

@@ -53,6 +53,9 @@ int main(int argc, char** argv) {
   auto acquired = yazvil::InstanceLock::acquire(*profile, relaunched ? 30s : 0ms);
   if (std::holds_alternative<yazvil::InstanceLock::HandedOver>(acquired)) return 0;
   if (const auto* failure = std::get_if<yazvil::InstanceLock::Failure>(&acquired)) return fail(failure->message);
+  if (const auto& lock = std::get<yazvil::InstanceLock>(acquired); lock.listenFd() < 0) {
+    std::fprintf(stderr, "yazvil: a second start will not reach this copy: %s\n", lock.listenError().c_str());
+  }
 
   g_set_prgname(std::string(yazvil::app::kAppId).c_str());
   g_set_application_name(std::string(yazvil::app::kProductName).c_str());

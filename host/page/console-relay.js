@@ -1,19 +1,73 @@
 // Copies the document's console output and its uncaught errors to the host
 // (WebKit's message handler `yvLog`), which writes them to stderr, so that a
 // failure inside the window is seen without developer tools. Each message is
-// JSON text {level, text}; the console itself keeps working as before.
+// the text "<level> <text>". A value is written out only as far as one line
+// shows (about 8,000 characters, four levels deep), so logging a huge value
+// costs no more than logging a small one. The console itself keeps working.
 (() => {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.yvLog;
   if (!channel) return;
-  const show = (v) => {
-    if (v instanceof Error) return v.stack ? v.name + ': ' + v.message + '\n' + v.stack : v.name + ': ' + v.message;
-    if (typeof v === 'string') return v;
-    try { const s = JSON.stringify(v); return s === undefined ? String(v) : s; } catch { return String(v); }
+  const LIMIT = 8192;
+  const DEPTH = 4;
+
+  const errorText = (e) => {
+    const head = e.name + ': ' + e.message;
+    return e.stack ? head + '\n' + e.stack : head;
   };
+
+  // Writes `v` into `out` ({ parts, length }) until the limit is reached;
+  // texts inside objects and lists are quoted, as JSON writes them.
+  function write(v, depth, seen, out) {
+    if (out.length >= LIMIT) return;
+    const put = (s) => { out.parts.push(s); out.length += s.length; };
+    const quote = (s) => (depth === 0 ? s : JSON.stringify(s));
+    if (typeof v === 'string') return put(quote(v.slice(0, LIMIT)));
+    if (v instanceof Error) return put(quote(errorText(v).slice(0, LIMIT)));
+    if (typeof v === 'function') return put(quote('[function ' + (v.name || 'anonymous') + ']'));
+    if (v === null || typeof v !== 'object') return put(String(v));
+    if (seen.has(v)) return put(quote('[circular]'));
+    if (typeof v.toJSON === 'function') {
+      try { return write(v.toJSON(), depth, seen, out); } catch { return put(quote('[unreadable]')); }
+    }
+    const list = Array.isArray(v);
+    if (depth >= DEPTH) return put(list ? '[...]' : '{...}');
+    seen.add(v);
+    put(list ? '[' : '{');
+    let first = true;
+    const item = (key, read) => {
+      if (!first) put(',');
+      first = false;
+      if (!list) put(JSON.stringify(key) + ':');
+      let value;
+      try { value = read(); } catch { return put('"[unreadable]"'); }
+      write(value, depth + 1, seen, out);
+    };
+    if (list) {
+      for (let i = 0; i < v.length && out.length < LIMIT; i++) item(i, () => v[i]);
+    } else {
+      for (const key in v) {
+        if (out.length >= LIMIT) break;
+        if (Object.prototype.hasOwnProperty.call(v, key)) item(key, () => v[key]);
+      }
+    }
+    put(list ? ']' : '}');
+    seen.delete(v);
+  }
+
+  const show = (parts) => {
+    const out = { parts: [], length: 0 };
+    parts.forEach((part, i) => {
+      if (i > 0) { out.parts.push(' '); out.length += 1; }
+      try { write(part, 0, new Set(), out); } catch { out.parts.push('[unreadable]'); }
+    });
+    const text = out.parts.join('');
+    return text.length > LIMIT ? text.slice(0, LIMIT) + ' [...]' : text;
+  };
+
   const send = (level, parts) => {
-    try { channel.postMessage(JSON.stringify({ level, text: parts.map(show).join(' ') })); } catch { /* closing */ }
+    try { channel.postMessage(level + ' ' + show(parts)); } catch { /* closing */ }
   };
   for (const level of ['log', 'info', 'warn', 'error', 'debug']) {
     const original = console[level];

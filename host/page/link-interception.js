@@ -1,19 +1,18 @@
-// Injected with the open-URL service: opens links meant for a new browsing
-// context (target _blank, or Ctrl/Shift held) with the system's default
-// handler through that service. It runs last among click listeners, so links
-// whose own handler already prevented the default action are left alone.
+// Injected with the open-URL service: a click on a link to anything but the
+// application's own origin never navigates the window (there would be no
+// way back); the address goes to the open-URL service instead, whose scope
+// decides what the system's default handler may open. It runs last among
+// click listeners, so links whose own handler already prevented the default
+// action are left alone.
 (() => {
-  const OUTSIDE = ['http:', 'https:', 'mailto:', 'tel:'];
   window.addEventListener('click', (e) => {
-    if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+    if (e.defaultPrevented || e.button !== 0) return;
     const link = e.target instanceof Element ? e.target.closest('a[href], area[href]') : null;
-    if (!link) return;
-    const target = (link.getAttribute('target') || '').toLowerCase();
-    if (target !== '_blank' && !e.ctrlKey && !e.shiftKey) return;
+    if (!link || !window.yvHost) return;
     let url;
-    try { url = new URL(link.getAttribute('href'), document.baseURI); } catch { return; }
-    if (!OUTSIDE.includes(url.protocol) || !window.yvHost) return;
+    try { url = new URL(link.getAttribute('href'), document.baseURI); } catch { url = null; }
+    if (url && url.protocol === location.protocol && url.host === location.host) return;
     e.preventDefault();
-    window.yvHost.invoke('openUrl', { url: url.href }).catch(() => {});
+    if (url) window.yvHost.invoke('openUrl', { url: url.href }).catch(() => {});
   });
 })();

@@ -1,5 +1,7 @@
 // The application's own services: its version, the portable test and the
 // process service (relaunch, exit).
+#include <memory>
+
 #include "service_groups.h"
 #include "yazvil/app_info.h"
 #include "yazvil/arguments.h"
@@ -21,13 +23,28 @@ ServiceGroup portableTest(HostPlatform& platform) {
 }
 
 ServiceGroup processService(HostPlatform& platform) {
+  // Set once a relaunch or an exit was set going: from then on neither runs
+  // again, so a page that asks over and over starts one new copy at most.
+  auto ending = std::make_shared<bool>(false);
+  const auto refuseWhenEnding = [ending](const std::shared_ptr<Responder>& r) {
+    if (*ending) r->fail("the program is ending");
+    return *ending;
+  };
   return {{{"relaunch", Scope::none(),
-            [&platform](const nlohmann::json&, const std::shared_ptr<Responder>& r) {
-              if (auto error = platform.relaunch()) r->fail("cannot relaunch: " + *error);
+            [&platform, ending, refuseWhenEnding](const nlohmann::json&, const std::shared_ptr<Responder>& r) {
+              if (refuseWhenEnding(r)) return;
+              if (auto error = platform.relaunch()) {
+                r->fail("cannot relaunch: " + *error);
+              } else {
+                *ending = true;
+              }
             }},
            {"exit", Scope::none(),
-            [&platform](const nlohmann::json& args, const std::shared_ptr<Responder>&) {
-              platform.exit(intArg(args, "code", 0));
+            [&platform, ending, refuseWhenEnding](const nlohmann::json& args, const std::shared_ptr<Responder>& r) {
+              if (refuseWhenEnding(r)) return;
+              const int code = intArg(args, "code", 0);
+              *ending = true;
+              platform.exit(code);
             }}},
           {}};
 }
@@ -40,6 +57,7 @@ std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
   groups.push_back(processService(context.platform));
   groups.push_back(httpService(context.background, context.network));
   groups.push_back(updateService(context.platform, context.background, context.update));
+  groups.push_back(storageService(context.background, context.storageFolders));
   return groups;
 }
 

@@ -11,11 +11,10 @@ ServiceGroup openUrlService(HostPlatform& platform) {
       "url", {UrlPattern("mailto:*"), UrlPattern("tel:*"), UrlPattern("http://*"), UrlPattern("https://*")});
   return {{{"openUrl", std::move(scope),
             [&platform](const nlohmann::json& args, const std::shared_ptr<Responder>& r) {
-              // Hand on the address as parsed and checked, not the raw text.
-              const auto uri = PermissionSet::normalized(stringArg(args, "url"));
-              if (!uri) throw ArgumentError("unreadable address");
-              if (auto error = platform.openUri(*uri)) {
-                r->fail("cannot open " + *uri + ": " + *error);
+              // The address as parsed and checked (see Services::handle).
+              const std::string& uri = stringArg(args, "url");
+              if (auto error = platform.openUri(uri)) {
+                r->fail("cannot open " + uri + ": " + *error);
               } else {
                 r->succeed(nullptr);
               }

@@ -10,8 +10,10 @@
 //   update service    check, downloadAndInstall,   (on the workers; download
 //                     close                        and install granted alone,
 //                                                  without a handler)
+//   storage service   storageStatus                (on the workers)
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,8 @@ ServiceGroup processService(HostPlatform& platform);
 // An empty feedback host grants the HTTP service no address at all.
 ServiceGroup httpService(Background& background, const NetworkSettings& settings);
 ServiceGroup updateService(HostPlatform& platform, Background& background, UpdateConfig config);
+// `folders`: where the web view keeps the learner's data, checked in order.
+ServiceGroup storageService(Background& background, std::vector<std::filesystem::path> folders);
 
 // What the services of the main window are built from.
 struct ServiceContext {
@@ -51,6 +55,8 @@ struct ServiceContext {
   Background& background;
   NetworkSettings network;
   UpdateConfig update;
+  // The folders the web view writes the learner's data to.
+  std::vector<std::filesystem::path> storageFolders;
 };
 
 std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context);

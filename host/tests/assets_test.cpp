@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 
 #include "yazvil/assets.h"
@@ -115,4 +116,20 @@ TEST(BundledAssets, EveryFileOfTheUiFolderRoundTrips) {
   EXPECT_EQ(inTable, onDisk);
   ASSERT_TRUE(table.find("/index.html"));
   EXPECT_TRUE(table.serve("/")->bytes == readFile(root / "index.html"));
+}
+
+// Outside the host the index document brings its policy itself; it must be
+// the one the host sends, less what only a header can say.
+TEST(BundledAssets, TheIndexDocumentCarriesTheHostsPolicy) {
+  const auto index = yazvil::bundledAssets().serve("/");
+  ASSERT_TRUE(index);
+  const std::regex meta(R"re(<meta http-equiv="Content-Security-Policy" content="([^"]*)">)re");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(index->bytes, found, meta));
+  const std::string header(yazvil::kContentSecurityPolicy);
+  const std::string headerOnly = "; frame-ancestors 'none'";
+  ASSERT_TRUE(header.ends_with(headerOnly));
+  EXPECT_EQ(found[1].str(), header.substr(0, header.size() - headerOnly.size()));
+  // Before anything the policy governs.
+  EXPECT_LT(found.position(0), index->bytes.find("<link rel=\"stylesheet\""));
 }

@@ -3,10 +3,12 @@
 // hands them over, from the page's own origin or another.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <set>
 
 #include "fakes.h"
+#include "temp_dir.h"
 #include "service_groups.h"
 #include "yazvil/page_scripts.h"
 #include "yazvil/services.h"
@@ -25,7 +27,7 @@ struct MainWindow {
   yazvil::Background background{loop, workers};
   yazvil::Services services;
   explicit MainWindow(std::string feedbackHost)
-      : services("main", yazvil::mainWindowServices({platform, background, {std::move(feedbackHost), ""}, {}})) {}
+      : services("main", yazvil::mainWindowServices({platform, background, {std::move(feedbackHost), ""}, {}, {}})) {}
 };
 
 yazvil::PermissionSet mainWindowPermissions(std::string feedbackHost) {
@@ -89,6 +91,9 @@ TEST_F(ServicesTest, OpenUrlHandsThePermittedAddressOn) {
   EXPECT_EQ(platform.opened[0], "https://Example.org/a?b=1#c");  // scheme normalised by the parser
   call(R"({"op":"openUrl","args":{"url":"mailto:someone@example.org"}})");
   EXPECT_EQ(platform.opened.back(), "mailto:someone@example.org");
+  // The mail program gets the address and the text, never a file to attach.
+  call(R"({"op":"openUrl","args":{"url":"mailto:someone@example.org?attach=/home/me/notes&subject=Hi"}})");
+  EXPECT_EQ(platform.opened.back(), "mailto:someone@example.org?subject=Hi");
 }
 
 TEST_F(ServicesTest, OpenUrlFailureOfTheHandlerIsReported) {
@@ -100,7 +105,8 @@ TEST_F(ServicesTest, OpenUrlFailureOfTheHandlerIsReported) {
 
 TEST_F(ServicesTest, RefusedAddressesFailNamingTheAddressAndRunNothing) {
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "ftp://example.org/", "not an address",
-                          "yazvil://app/index.html", "https://exa mple.org/"}) {
+                          "yazvil://app/index.html", "https://exa mple.org/",
+                          "https://evil.example\\@example.org/x", "https:///%39"}) {
     const auto outcome = call(json{{"op", "openUrl"}, {"args", {{"url", url}}}}.dump());
     EXPECT_EQ(outcome["ok"], false) << url;
     EXPECT_NE(outcome["error"].get<std::string>().find(url), std::string::npos) << outcome;
@@ -133,13 +139,49 @@ TEST_F(ServicesTest, BadRequestsFailCleanly) {
 TEST_F(ServicesTest, ProcessServiceRelaunchesAndExitsWithTheCode) {
   EXPECT_TRUE(call(R"({"op":"relaunch"})").is_null());  // the process ends: no outcome
   EXPECT_EQ(platform.relaunches, 1);
-  call(R"({"op":"exit"})");
-  call(R"({"op":"exit","args":{"code":3}})");
-  EXPECT_EQ(platform.exits, (std::vector<int>{0, 3}));
+  for (const auto& [request, code] : {std::pair{R"({"op":"exit"})", 0}, {R"({"op":"exit","args":{"code":3}})", 3}}) {
+    MainWindow other("");
+    auto responder = std::make_shared<RecordingResponder>();
+    other.services.handle("main", kOwnPage, request, responder);
+    EXPECT_EQ(other.platform.exits, std::vector<int>{code});
+    EXPECT_TRUE(responder->outcomes.empty());
+  }
+}
+
+TEST_F(ServicesTest, ARelaunchThatCannotStartTheNewCopyFailsAndMayBeTriedAgain) {
   platform.relaunchError = "no such file";
   const auto outcome = call(R"({"op":"relaunch"})");
   EXPECT_EQ(outcome["ok"], false);
   EXPECT_NE(outcome["error"].get<std::string>().find("no such file"), std::string::npos);
+  platform.relaunchError.reset();
+  EXPECT_TRUE(call(R"({"op":"relaunch"})").is_null());
+  EXPECT_EQ(platform.relaunches, 2);
+}
+
+// Once the program is ending, nothing starts another copy or ends it again:
+// a page that asks ten times, or asks on every start, starts one copy at most.
+TEST(ProcessService, OnceEndingRelaunchAndExitAreRefused) {
+  const std::vector<std::vector<const char*>> sequences = {
+      {"relaunch", "relaunch", "relaunch", "relaunch", "relaunch", "relaunch", "relaunch", "relaunch", "relaunch",
+       "relaunch"},
+      {"relaunch", "exit"},
+      {"exit", "relaunch", "exit"},
+  };
+  for (const auto& sequence : sequences) {
+    MainWindow host("");
+    std::vector<json> outcomes;
+    for (const char* op : sequence) {
+      auto responder = std::make_shared<RecordingResponder>();
+      host.services.handle("main", kOwnPage, json{{"op", op}}.dump(), responder);
+      outcomes.push_back(responder->outcomes.empty() ? json() : responder->outcomes.front());
+    }
+    EXPECT_EQ(host.platform.relaunches + static_cast<int>(host.platform.exits.size()), 1) << sequence[0];
+    EXPECT_TRUE(outcomes[0].is_null());
+    for (std::size_t i = 1; i < outcomes.size(); ++i) {
+      EXPECT_EQ(outcomes[i]["ok"], false) << sequence[i];
+      EXPECT_NE(outcomes[i]["error"].get<std::string>().find("ending"), std::string::npos) << outcomes[i];
+    }
+  }
 }
 
 TEST_F(ServicesTest, OtherOriginsAndWindowsGetNothing) {
@@ -166,7 +208,7 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
   }
   const std::set<std::string> handled{"getVersion", "openUrl",          "is_portable", "relaunch", "exit",
                                       "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close",
-                                      "feedbackHost"};
+                                      "feedbackHost", "storageStatus"};
   // Granted, though the page uses downloadAndInstall instead.
   const std::set<std::string> toCome{"download", "install"};
   EXPECT_EQ(offered, handled);
@@ -182,6 +224,45 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
 TEST(MainWindowServices, BringTheLinkInterceptionScriptOnce) {
   MainWindow host("");
   EXPECT_EQ(host.services.pageScripts(), std::vector<std::string_view>{yazvil::page::kLinkInterception});
+}
+
+// A scoped handler never sees the raw text, only the form that was checked.
+TEST(Services, AScopedHandlerGetsTheCheckedAddress) {
+  std::vector<std::string> seen;
+  yazvil::ServiceGroup group{{{"visit", yazvil::Scope::addresses("url", {yazvil::UrlPattern("https://*")}),
+                               [&seen](const json& args, const std::shared_ptr<yazvil::Responder>& r) {
+                                 seen.push_back(args.at("url").get<std::string>());
+                                 r->succeed(nullptr);
+                               }}},
+                             {}};
+  yazvil::Services services("main", {std::move(group)});
+  services.handle("main", kOwnPage, R"({"op":"visit","args":{"url":"HTTPS://Example.org/a/../b"}})",
+                  std::make_shared<RecordingResponder>());
+  EXPECT_EQ(seen, std::vector<std::string>{"https://Example.org/b"});
+}
+
+// The storage check runs on a worker and answers on the main loop.
+TEST(StorageService, TellsThePageWhetherProgressCanBeSaved) {
+  TempDir dir;
+  std::ofstream(dir.path / "blocked") << "a file where a folder should be";
+  const std::pair<std::vector<std::filesystem::path>, json> cases[] = {
+      {{dir.path / "profile", dir.path / "profile" / "webkit"}, {{"writable", true}}},
+      {{dir.path / "profile", dir.path / "blocked" / "webkit"},
+       {{"writable", false}, {"problem", "unusable"}, {"folder", (dir.path / "blocked" / "webkit").string()}}},
+  };
+  for (const auto& [folders, expected] : cases) {
+    QueueMainLoop loop;
+    yazvil::WorkerPool workers(1);
+    yazvil::Background background(loop, workers);
+    FakePlatform platform;
+    yazvil::Services services("main", yazvil::mainWindowServices({platform, background, {}, {}, folders}));
+    auto responder = std::make_shared<RecordingResponder>();
+    services.handle("main", kOwnPage, R"({"op":"storageStatus"})", responder);
+    ASSERT_TRUE(loop.runUntil([&] { return !responder->outcomes.empty(); }));
+    auto value = responder->outcomes[0]["value"];
+    value.erase("detail");
+    EXPECT_EQ(value, expected);
+  }
 }
 
 TEST(Services, AnOperationRegisteredTwiceIsRefused) {

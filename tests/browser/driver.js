@@ -19,6 +19,9 @@ const CHROMIUM_ARGS = [
 const DEFAULT_VIEWPORT = { width: 1100, height: 760 };
 const DEFAULT_CLOCK = '2026-03-10T10:00:00';
 const CLOCK_SLICE = 5000;
+// A held key's repeats in Chromium, as a desktop's usual settings make them.
+const REPEAT_DELAY_MS = 500;
+const REPEAT_EVERY_MS = 33;
 const BOOTED = () => !!(window.__yv && window.__yv.typing.getState());
 
 let chromiumShared = null;
@@ -41,7 +44,8 @@ export async function closeAll() {
     await new Promise((r) => chromiumShared.server.close(r));
     chromiumShared = null;
   }
-  await Promise.all([...openWebkitApps].map((stop) => stop()));
+  await Promise.all([...openWebkitApps].map((close) => close()));
+  await Promise.all(idleWebkitApps.splice(0).map((app) => app.stop()));
   await webkit.closeXvfb();
 }
 
@@ -59,46 +63,83 @@ const scriptSource = (s) => (typeof s === 'function' ? `(${s.toString()})();` : 
 let fakeTimersSource = null;
 
 /**
- * The page script that installs @sinonjs/fake-timers, paused at `now`: the
- * package is CommonJS for Node, so it is wrapped with the one require it
- * makes in a page.
+ * The script at the start of every document of a WebKit app. It takes the
+ * test's set-up from sessionStorage (where the driver puts it when it hands
+ * a running app to the next test), else from `launch`, so one program can
+ * serve many tests: `fresh` empties the learner's storage, `data` is stored
+ * once, `clock` installs @sinonjs/fake-timers paused at that time, `init`
+ * runs last. The fake-timers package is CommonJS for Node, so it is wrapped
+ * with the one require it makes in a page.
  */
-async function fakeClockScript(now) {
+async function webkitBootstrap(launch) {
   if (fakeTimersSource === null) {
     const require = createRequire(import.meta.url);
     fakeTimersSource = await readFile(require.resolve('@sinonjs/fake-timers'), 'utf8');
   }
-  return `try {
-    const module = { exports: {} };
-    const require = (name) => {
-      if (name === '@sinonjs/commons') return { global: globalThis };
-      throw new Error('not in a page: ' + name);
-    };
-    (function (module, exports, require) { ${fakeTimersSource}\n })(module, module.exports, require);
-    window.__yvClock = module.exports.install({
-      // WebKitGTK has no idle callbacks.
-      ignoreMissingTimers: true,
-      now: ${now},
-      toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'requestAnimationFrame',
-        'cancelAnimationFrame', 'requestIdleCallback', 'cancelIdleCallback', 'performance'],
-    });
-  } catch (e) {
-    // A user script's own errors reach the page as an opaque "Script error".
-    console.error('fake clock: ' + ((e && e.stack) || e));
-  }`;
+  return `(() => {
+    if (location.protocol !== 'yazvil:') return;
+    const KEY = '__yvTest';
+    const kept = sessionStorage.getItem(KEY);
+    const cfg = kept === null ? ${JSON.stringify(launch)} : JSON.parse(kept);
+    if (cfg.fresh) localStorage.clear();
+    if (cfg.data !== null) localStorage.setItem('yv-data', cfg.data);
+    // A reload keeps what the run wrote.
+    sessionStorage.setItem(KEY, JSON.stringify({ ...cfg, fresh: false, data: null }));
+    // The screen is read after real frames, whatever the test's clock.
+    window.__yvFrame = window.requestAnimationFrame.bind(window);
+    if (cfg.clock !== null) {
+      try {
+        const module = { exports: {} };
+        const require = (name) => {
+          if (name === '@sinonjs/commons') return { global: globalThis };
+          throw new Error('not in a page: ' + name);
+        };
+        (function (module, exports, require) { ${fakeTimersSource}\n })(module, module.exports, require);
+        window.__yvClock = module.exports.install({
+          // WebKitGTK has no idle callbacks.
+          ignoreMissingTimers: true,
+          now: cfg.clock,
+          toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'requestAnimationFrame',
+            'cancelAnimationFrame', 'requestIdleCallback', 'cancelIdleCallback', 'performance'],
+        });
+      } catch (e) {
+        // A user script's own errors reach the page as an opaque "Script error".
+        console.error('fake clock: ' + ((e && e.stack) || e));
+      }
+    }
+    ${launch.init ? `if (cfg.init) {\n${launch.init}\n}` : ''}
+  })();`;
 }
+
+// A page function applied to elements, built here in Node: the page's content
+// policy refuses eval, and both engines send a function as its source.
+// eslint-disable-next-line no-eval
+const onElements = (fn, pick) => (0, eval)(`(([s, a]) => (${fn.toString()})(${pick}, a))`);
 
 /** The page API both engines offer (see the adapters below). */
 function commonApi(page) {
   return Object.assign(page, {
-    $eval: (sel, fn, arg) => page.evaluate(([s, src, a]) => (0, eval)('(' + src + ')')(document.querySelector(s), a),
-      [sel, fn.toString(), arg]),
-    $$eval: (sel, fn, arg) => page.evaluate(([s, src, a]) => (0, eval)('(' + src + ')')([...document.querySelectorAll(s)], a),
-      [sel, fn.toString(), arg]),
+    $eval: (sel, fn, arg) => page.evaluate(onElements(fn, 'document.querySelector(s)'), [sel, arg]),
+    $$eval: (sel, fn, arg) => page.evaluate(onElements(fn, '[...document.querySelectorAll(s)]'), [sel, arg]),
     count: (sel) => page.evaluate((s) => document.querySelectorAll(s).length, sel),
     textContent: (sel) => page.evaluate((s) => document.querySelector(s)?.textContent ?? null, sel),
+    /** The element's box in the window: { x, y, width, height }. */
+    box: (sel) => page.evaluate((s) => {
+      const r = document.querySelector(s).getBoundingClientRect();
+      return { x: r.x, y: r.y, width: r.width, height: r.height };
+    }, sel),
+    focus: (sel) => page.evaluate((s) => { document.querySelector(s).focus(); }, sel),
+    /** Dispatches a plain bubbling mouse event of `type` on the element. */
+    dispatchEvent: (sel, type) => page.evaluate(([s, t]) => {
+      document.querySelector(s).dispatchEvent(new MouseEvent(t, { bubbles: true, cancelable: true, composed: true }));
+    }, [sel, type]),
   });
 }
+
+const mediaQuery = ({ colorScheme, reducedMotion }) => ({
+  dark: colorScheme === undefined ? undefined : colorScheme === 'dark',
+  reduce: reducedMotion === undefined ? undefined : reducedMotion === 'reduce',
+});
 
 async function openChromium(opts) {
   const { browser, url } = await chromiumStart();
@@ -117,8 +158,9 @@ async function openChromium(opts) {
   }
   if (opts.data !== undefined) await pw.addInitScript(seedScript(typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data)));
   if (opts.initScript) await pw.addInitScript(scriptSource(opts.initScript));
-  await pw.goto(url);
-  await pw.waitForFunction(BOOTED);
+  // A loaded machine can take its time over a first load.
+  await pw.goto(url, { timeout: 60_000 });
+  await pw.waitForFunction(BOOTED, undefined, { timeout: 60_000 });
   const page = commonApi({
     engine: 'chromium',
     evaluate: (fn, arg) => pw.evaluate(fn, arg),
@@ -126,13 +168,28 @@ async function openChromium(opts) {
     keyboard: {
       press: (k) => pw.keyboard.press(k),
       pressAll: async (keys) => { for (const k of keys) await pw.keyboard.press(k); },
-      down: (k) => pw.keyboard.down(k), up: (k) => pw.keyboard.up(k) },
-    mouse: { click: (x, y) => pw.mouse.click(x, y) },
+      type: (text) => pw.keyboard.type(text),
+      down: (k) => pw.keyboard.down(k), up: (k) => pw.keyboard.up(k),
+      // Playwright marks every press of a key that is already down as a repeat.
+      hold: async (k, ms) => {
+        await pw.keyboard.down(k);
+        for (let t = REPEAT_DELAY_MS; t < ms; t += REPEAT_EVERY_MS) await pw.keyboard.down(k);
+        await pw.keyboard.up(k);
+      } },
+    mouse: {
+      click: (x, y) => pw.mouse.click(x, y),
+      move: (x, y) => pw.mouse.move(x, y),
+      down: () => pw.mouse.down(),
+      up: () => pw.mouse.up(),
+    },
     click: (sel) => pw.click(sel),
     clock: {
       runFor: (ms) => pw.clock.runFor(ms),
       setSystemTime: (t) => pw.clock.setSystemTime(t),
     },
+    /** Emulates the desktop's preferences: { colorScheme: 'light'|'dark', reducedMotion: 'reduce'|'no-preference' }. */
+    emulateMedia: (media) => pw.emulateMedia(media),
+    windowCount: async () => context.pages().length,
     reload: async () => { await pw.reload(); await pw.waitForFunction(BOOTED); },
     setViewportSize: (size) => pw.setViewportSize(size),
     screenshot: (file) => pw.screenshot(file ? { path: file } : {}),
@@ -142,24 +199,58 @@ async function openChromium(opts) {
   return { page, errors, close: () => context.close() };
 }
 
-async function openWebkit(opts) {
-  const scripts = [];
-  // Time is faked before anything else, so the UI's boot sees the test's time.
-  if (opts.clock) scripts.push(await fakeClockScript(new Date(opts.clock.time ?? DEFAULT_CLOCK).getTime() + 1000));
-  if (opts.data !== undefined) scripts.push(seedScript(typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data)));
-  if (opts.initScript) scripts.push(scriptSource(opts.initScript));
-  const errors = [];
+// Programs a finished test handed back, ready for the next test of the file:
+// a start of the program costs seconds, a fresh document a fraction of one.
+const idleWebkitApps = [];
+
+/** A WebKit app for `cfg`: an idle one given a fresh document, else a new program (`exe`, or the usual build). */
+async function webkitApp(cfg, size, exe = null) {
+  // A test's own page script is part of its program's start-up script (the
+  // page's content policy refuses eval), so such a program serves that test
+  // alone; so does another build of the program than the usual one.
+  const reusable = !cfg.init && !exe;
+  while (reusable && idleWebkitApps.length) {
+    const app = idleWebkitApps.pop();
+    try {
+      await app.driver.manage().window().setRect(size);
+      await webkit.evaluate(app.driver, (c) => { sessionStorage.clear(); sessionStorage.setItem('__yvTest', c); },
+        JSON.stringify({ ...cfg, fresh: true }));
+      await app.driver.get(app.url);
+      return app;
+    } catch {
+      await app.stop();
+    }
+  }
+  // The program relays the page's console errors and uncaught errors.
+  const relay = { error: () => {} };
   const app = await webkit.launchApp({
-    initScript: scripts.length ? scripts.join('\n') : null,
-    size: opts.viewport || DEFAULT_VIEWPORT,
-    reducedMotion: !!opts.reducedMotion,
-    ...(opts.exe ? { exe: opts.exe } : {}),
-    // The program relays the page's console errors and uncaught errors.
+    initScript: await webkitBootstrap(cfg),
+    size,
+    ...(exe ? { exe } : {}),
     onLine: (line) => {
       const m = /^yazvil: console\.error: (.*)$/.exec(line);
-      if (m) errors.push(new Error(m[1]));
+      if (m) relay.error(new Error(m[1]));
     },
   });
+  app.relay = relay;
+  app.reusable = reusable;
+  app.url = await app.driver.getCurrentUrl();
+  return app;
+}
+
+async function openWebkit(opts) {
+  const cfg = {
+    fresh: false,
+    // The page starts one second after the clock's time, as in Chromium.
+    clock: opts.clock ? new Date(opts.clock.time ?? DEFAULT_CLOCK).getTime() + 1000 : null,
+    data: opts.data === undefined ? null : (typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data)),
+    init: opts.initScript ? scriptSource(opts.initScript) : null,
+  };
+  const media = { dark: false, reduce: !!opts.reducedMotion };
+  await webkit.setDesktop({ dark: media.dark, reducedMotion: media.reduce });
+  const errors = [];
+  const app = await webkitApp(cfg, opts.viewport || DEFAULT_VIEWPORT, opts.exe);
+  app.relay.error = (e) => errors.push(e);
   const { driver } = app;
   const evaluate = (fn, arg) => webkit.evaluate(driver, fn, arg);
   const waitForFunction = async (fn, arg, { timeout = 30_000 } = {}) => {
@@ -171,39 +262,90 @@ async function openWebkit(opts) {
       await new Promise((r) => setTimeout(r, 20));
     }
   };
+  // The desktop's preferences reach the page a moment after they change, and
+  // its style sheets a frame after matchMedia: a probe styled by the same
+  // media queries tells when the sheets follow.
+  const mediaSettled = (want) => waitForFunction(({ dark, reduce }) => {
+    let probe = document.getElementById('__yv-media');
+    if (!probe) {
+      probe = document.createElement('div');
+      probe.id = '__yv-media';
+      probe.hidden = true;
+      // A constructed sheet: the page's content policy refuses inline style elements.
+      const sheet = new CSSStyleSheet();
+      sheet.replaceSync('#__yv-media { --dark: 0; --reduce: 0 } '
+        + '@media (prefers-color-scheme: dark) { #__yv-media { --dark: 1 } } '
+        + '@media (prefers-reduced-motion: reduce) { #__yv-media { --reduce: 1 } }');
+      document.adoptedStyleSheets = [...document.adoptedStyleSheets, sheet];
+      probe.__sheet = sheet;
+      document.documentElement.append(probe);
+    }
+    const cs = getComputedStyle(probe);
+    const settled = (dark === undefined || (cs.getPropertyValue('--dark').trim() === '1') === dark)
+      && (reduce === undefined || (cs.getPropertyValue('--reduce').trim() === '1') === reduce);
+    if (settled) {
+      document.adoptedStyleSheets = document.adoptedStyleSheets.filter((x) => x !== probe.__sheet);
+      probe.remove();
+    }
+    return settled;
+  }, want, { timeout: 60_000 });
   try {
     await waitForFunction(BOOTED, undefined, { timeout: 60_000 });
+    await mediaSettled(media);
   } catch (e) {
     await app.stop();
     throw e;
   }
-  const keys = (spec) => spec.split('+').map(webkit.webdriverKey);
+  const keys = (chord) => chord.split('+').map(webkit.webdriverKey);
   // One round trip for a whole sequence: each WebDriver call costs tens of ms.
-  const pressAll = async (specs) => {
+  const pressAll = async (chords) => {
     let actions = driver.actions();
-    for (const spec of specs) {
-      const list = keys(spec);
+    for (const chord of chords) {
+      const list = keys(chord);
       for (const k of list) actions = actions.keyDown(k);
       for (const k of list.reverse()) actions = actions.keyUp(k);
     }
     await actions.perform();
+  };
+  const elementAt = async (sel) => {
+    const el = await driver.executeScript('return document.querySelector(arguments[0])', sel);
+    if (!el) throw new Error(`no element ${sel}`);
+    return el;
+  };
+  const at = (x, y) => ({ x: Math.round(x), y: Math.round(y) });
+  // `fn(arg)` once two frames have gone by since, so what it measured is on the screen.
+  const painted = async (fn, arg) => {
+    const value = await evaluate(fn, arg);
+    await evaluate(() => new Promise((r) => window.__yvFrame(() => window.__yvFrame(() => r(null)))));
+    await new Promise((r) => setTimeout(r, 50));
+    return value;
   };
   const page = commonApi({
     engine: 'webkit',
     evaluate,
     waitForFunction,
     keyboard: {
-      press: (spec) => pressAll([spec]),
+      press: (chord) => pressAll([chord]),
       pressAll,
+      // Characters typed as the keys of a US board.
+      type: async (text) => {
+        let actions = driver.actions();
+        for (const ch of text) actions = actions.keyDown(ch).keyUp(ch);
+        await actions.perform();
+      },
       down: (k) => driver.actions().keyDown(webkit.webdriverKey(k)).perform(),
       up: (k) => driver.actions().keyUp(webkit.webdriverKey(k)).perform(),
+      // WebDriver sends one key-down for a held key; the X server repeats a
+      // key held on it, as a learner's keyboard does.
+      hold: (k, ms) => webkit.holdKey(app, k, ms),
     },
-    mouse: { click: (x, y) => driver.actions().move({ x: Math.round(x), y: Math.round(y) }).click().perform() },
-    click: async (sel) => {
-      const el = await driver.executeScript('return document.querySelector(arguments[0])', sel);
-      if (!el) throw new Error(`no element ${sel}`);
-      await el.click();
+    mouse: {
+      click: (x, y) => driver.actions().move(at(x, y)).click().perform(),
+      move: (x, y) => driver.actions().move(at(x, y)).perform(),
+      down: () => driver.actions().press().perform(),
+      up: () => driver.actions().release().perform(),
     },
+    click: async (sel) => (await elementAt(sel)).click(),
     clock: {
       // In slices: WebDriver times a script out by the page's own clock.
       runFor: async (ms) => {
@@ -213,27 +355,48 @@ async function openWebkit(opts) {
       },
       setSystemTime: (t) => evaluate((n) => { window.__yvClock.setSystemTime(n); }, new Date(t).getTime()),
     },
+    emulateMedia: async (m) => {
+      const want = mediaQuery(m);
+      await webkit.setDesktop({ dark: want.dark, reducedMotion: want.reduce });
+      await mediaSettled(want);
+    },
+    windowCount: async () => (await driver.getAllWindowHandles()).length,
     reload: async () => {
+      // The fake clock goes on from where it stands, as Playwright's does.
+      await evaluate(() => {
+        const cfg = JSON.parse(sessionStorage.getItem('__yvTest'));
+        if (cfg.clock !== null) sessionStorage.setItem('__yvTest', JSON.stringify({ ...cfg, clock: Date.now() }));
+      });
       await driver.navigate().refresh();
       await waitForFunction(BOOTED, undefined, { timeout: 60_000 });
     },
     setViewportSize: (size) => driver.manage().window().setRect({ width: size.width, height: size.height }),
     screenshot: async (file) => {
-      const png = Buffer.from(await driver.takeScreenshot(), 'base64');
+      const png = await webkit.grab(app, await painted(() => ({ x: 0, y: 0, width: innerWidth, height: innerHeight })));
       if (file) await writeFile(file, png);
       return png;
     },
-    screenshotOf: async (sel) => {
-      const el = await driver.executeScript('return document.querySelector(arguments[0])', sel);
-      if (!el) throw new Error(`no element ${sel}`);
-      return Buffer.from(await el.takeScreenshot(), 'base64');
-    },
+    // The element's box in whole pixels, as WebDriver's element screenshot takes it.
+    screenshotOf: async (sel) => webkit.grab(app, await painted((s) => {
+      const el = document.querySelector(s);
+      if (!el) throw new Error(`no element ${s}`);
+      el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      const r = el.getBoundingClientRect();
+      const x = Math.floor(r.left);
+      const y = Math.floor(r.top);
+      return { x, y, width: Math.ceil(r.right) - x, height: Math.ceil(r.bottom) - y };
+    }, sel)),
     webdriver: driver,
     lines: app.lines,
+    /** The addresses the program asked the desktop to open. */
+    opened: () => app.home.opened(),
   });
   const close = async () => {
     openWebkitApps.delete(close);
-    await app.stop();
+    app.relay.error = () => {};
+    // Keys or buttons a test left down are let go before the next test.
+    if (app.reusable && app.alive() && await driver.actions().clear().then(() => true, () => false)) idleWebkitApps.push(app);
+    else await app.stop();
   };
   openWebkitApps.add(close);
   return { page, errors, close };
@@ -246,12 +409,35 @@ async function openWebkit(opts) {
  *   starts one second after that time.
  * opts.viewport: window size, default 1100 x 760. opts.reducedMotion: prefer reduced motion.
  * opts.initScript: a function or source text run at the start of every document.
+ * opts.exe (WebKit): another build of the program to start, such as an
+ *   installed copy; that program serves this test alone.
  * Returns { page, errors, close }.
  */
 export function openApp(engine, opts = {}) {
   if (engine === 'chromium') return openChromium(opts);
   if (engine === 'webkit') return openWebkit(opts);
   throw new Error(`unknown engine ${engine}`);
+}
+
+/**
+ * The practice text as drawn: one entry per cell (a lam-alef pair is one),
+ * { ch, state } with state 'pending', 'done', 'err' (typed after a miss) or
+ * 'current', as the view last painted it.
+ */
+export function textStates(page) {
+  return page.evaluate(() => window.__yv.typing.textStates());
+}
+
+/** The physical keys (with Shift where needed) that type `text` on the layout of `lang`. */
+export function keysFor(page, lang, text) {
+  return page.evaluate(async ([l, s]) => {
+    const { keyFor } = await import('/modules/layouts.js');
+    return Array.from(s).map((c) => {
+      const k = keyFor(l, c);
+      if (!k) throw new Error('untypeable ' + c);
+      return (k.shift ? 'Shift+' : '') + k.code;
+    });
+  }, [lang, text]);
 }
 
 /** The stored learner's document, parsed. */

@@ -22,52 +22,49 @@ const WORDS = [
   ['Arabic, lam-alef first', 'ar', 'لاله'],
 ];
 
-/** Lines with the word at the start, the middle and the end of a line. */
+/** Lines with the word at the start, the middle and the end of a line, and its place among their words. */
 function linesFor(word) {
   const fill = Array(5).fill(FILLER + FILLER).join(' ');
-  return [[`${word} ${fill}`, 0], [`${fill} ${word} ${fill}`, 1], [`${fill} ${word}`, 2]];
+  return [[`${word} ${fill}`, 0], [`${fill} ${word} ${fill}`, 5], [`${fill} ${word}`, 5]];
 }
 
 /**
- * Draws `text` word by word in the practice box, typed up to the middle of
- * the word at `which` (one of its typed letters after a miss), and gives the
- * drawn width of that word and of the same word as one plain run.
+ * Starts a practice of `text` and types it (through the engine's virtual
+ * keys) up to the middle of the word at `which`, missing one of that word's
+ * typed letters first; gives the drawn width of that word and of the same
+ * word as one plain run in the practice box.
  */
-function drawnWidths(page, text, which) {
-  return page.evaluate(async ([t, n]) => {
-    const tp = await import('/modules/textpaint.js');
-    window.__yv.typing.stopPractice();
+function drawnWidths(page, lang, text, which) {
+  return page.evaluate(([l, t, n]) => {
+    const { typing, bus } = window.__yv;
+    typing.startPractice({ mode: 'custom', lang: l, text: t });
     const display = document.getElementById('text-display');
-    const live = document.createElement('div');
-    display.replaceChildren(live);
-    display.dir = 'rtl';
     const chars = Array.from(t);
-    const words = tp.drawWords(live, chars).filter((w) => !w.el.classList.contains('sp'));
+    const words = [...display.querySelectorAll('.char:not(.sp)')];
+    let start = 0;
+    for (let k = 0; k < n; k++) start = chars.indexOf(' ', start) + 1;
     const target = words[n];
-    const half = target.start + Math.floor((target.end - target.start) / 2);
-    const stateOf = (i) => {
-      if (i === target.start + 1 && i < half) return 'err';
-      if (i < half) return 'done';
-      return i === half ? 'current' : 'pending';
-    };
-    for (const w of words) {
-      const states = [];
-      for (let i = w.start; i < w.end; i++) states.push(stateOf(i));
-      tp.paintWord(w, chars, states, true);
+    const len = Array.from(target.textContent).length;
+    const half = start + Math.floor(len / 2);
+    for (let i = 0; i < half; i++) {
+      if (i === start + 1) bus.emit('virtual-key', { char: 'x', code: 'KeyX' });
+      bus.emit('virtual-key', { char: chars[i], code: '' });
     }
     const plain = document.createElement('span');
-    plain.textContent = chars.slice(target.start, target.end).join('');
-    live.append(document.createElement('br'), plain);
-    const lineTops = new Set(words.map((w) => Math.round(w.el.getBoundingClientRect().top)));
+    plain.textContent = target.textContent;
+    display.append(document.createElement('br'), plain);
+    const lineTops = new Set(words.map((w) => Math.round(w.getBoundingClientRect().top)));
     const result = {
-      drawn: target.el.getBoundingClientRect().width,
+      drawn: target.getBoundingClientRect().width,
       plain: plain.getBoundingClientRect().width,
       lines: lineTops.size,
-      mixed: target.el.dataset.state,
+      states: [...new Set(typing.textStates().map((c) => c.state))].sort(),
+      mixed: target.dataset.state,
     };
+    plain.previousSibling.remove();
     plain.remove();
     return result;
-  }, [text, which]);
+  }, [lang, text, which]);
 }
 
 /**
@@ -109,12 +106,14 @@ for (const engine of ENGINES) describe(engine, () => {
   test('half-typed words are as wide as one plain run, at the start, middle and end of a line', async () => {
     const { page, errors, close } = await openApp(engine);
     for (const [label, lang, word] of WORDS) {
-      await page.evaluate((l) => { document.getElementById('text-display').lang = l; }, lang);
       for (const [text, which] of linesFor(word)) {
-        const m = await drawnWidths(page, text, which);
+        const m = await drawnWidths(page, lang, text, which);
         const where = `${label} (${word}) word ${which}`;
         assert.equal(m.lines, 1, `${where}: one line`);
         assert.equal(m.mixed, 'mixed', `${where}: states on both sides of the current letter`);
+        // A typed letter after a miss, the current one and pending ones; typed
+        // ones without a miss too, except where the miss is in the first cell.
+        assert.deepEqual(m.states.filter((x) => x !== 'done'), ['current', 'err', 'pending'], where);
         // Letters drawn apart in their isolated forms are 20 to 60 % wider.
         assert.ok(Math.abs(m.drawn / m.plain - 1) <= 0.03, `${where}: drawn ${m.drawn} px, plain ${m.plain} px`);
       }
@@ -166,9 +165,9 @@ for (const engine of ENGINES) describe(engine, () => {
       ['Space', ' ', 'Space', false], ['Enter', 'Enter', 'Enter', false], ['Escape', 'Escape', 'Escape', false],
       ['Backspace', 'Backspace', 'Backspace', false], ['Control+KeyF', 'f', 'KeyF', false],
     ];
-    await page.keyboard.pressAll(cases.map(([spec]) => spec));
+    await page.keyboard.pressAll(cases.map(([chord]) => chord));
     const got = await page.evaluate(() => window.__keys);
-    assert.deepEqual(got, cases.map(([spec, key, code, shift]) => [key, code, shift, spec.startsWith('Control')]));
+    assert.deepEqual(got, cases.map(([chord, key, code, shift]) => [key, code, shift, chord.startsWith('Control')]));
     await close();
   });
 });

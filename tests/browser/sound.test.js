@@ -1,9 +1,9 @@
-// The synthesizer in Chromium: every sound rendered through an
+// The synthesizer in both engines: every sound rendered through an
 // OfflineAudioContext and measured, and the live module's gesture, skip and
 // settings rules observed through an instrumented AudioContext.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openApp, closeAll } from './harness.js';
+import { ENGINES, openApp, closeAll } from './driver.js';
 
 after(closeAll);
 
@@ -80,203 +80,214 @@ function installRenderer() {
   };
 }
 
-describe('every sound rendered offline', () => {
-  let page;
-  const render = (recipe) => page.evaluate(([s, t0]) => window.__render(s, t0), [recipe, T0]);
+for (const engine of ENGINES) describe(engine, () => {
+  describe('every sound rendered offline', () => {
+    let page;
+    let close;
+    const render = (recipe) => page.evaluate(([s, t0]) => window.__render(s, t0), [recipe, T0]);
 
-  before(async () => {
-    ({ page } = await openApp());
-    await page.evaluate(installRenderer);
-  });
-
-  for (const [name, recipe, stopsAt] of SOUNDS) {
-    test(`${name}: audible, below clipping at volume 100, and as long as its voices`, async () => {
-      const r = await render(recipe);
-      assert.ok(r.peak > 0.05 && r.rms > 0.005, `too quiet: peak ${r.peak}, rms ${r.rms}`);
-      assert.ok(r.peak < 1, `clips: peak ${r.peak}`);
-      assert.ok(r.start >= 0 && r.start < 0.003, `starts at ${r.start}`);
-      assert.ok(Math.abs(r.end - stopsAt) < 0.003, `ends at ${r.end}, expected ${stopsAt}`);
+    before(async () => {
+      ({ page, close } = await openApp(engine));
+      await page.evaluate(installRenderer);
     });
-  }
+    after(() => close());
 
-  test('volume 0 is silent for every sound', async () => {
-    for (const [name, recipe] of SOUNDS) {
-      const r = await render({ ...recipe, volume: 0 });
-      assert.equal(r.nonzero, 0, name);
+    for (const [name, recipe, stopsAt] of SOUNDS) {
+      test(`${name}: audible, below clipping at volume 100, and as long as its voices`, async () => {
+        const r = await render(recipe);
+        assert.ok(r.peak > 0.05 && r.rms > 0.005, `too quiet: peak ${r.peak}, rms ${r.rms}`);
+        assert.ok(r.peak < 1, `clips: peak ${r.peak}`);
+        assert.ok(r.start >= 0 && r.start < 0.003, `starts at ${r.start}`);
+        assert.ok(Math.abs(r.end - stopsAt) < 0.003, `ends at ${r.end}, expected ${stopsAt}`);
+      });
     }
+
+    test('volume 0 is silent for every sound', async () => {
+      for (const [name, recipe] of SOUNDS) {
+        const r = await render({ ...recipe, volume: 0 });
+        assert.equal(r.nonzero, 0, name);
+      }
+    });
+
+    test('volume 70 plays at (0.7)² of volume 100', async () => {
+      const loud = await render({ call: 'error', volume: 100 });
+      const usual = await render({ call: 'error', volume: 70 });
+      assert.ok(Math.abs(usual.peak / loud.peak - 0.49) < 0.01, `ratio ${usual.peak / loud.peak}`);
+    });
+
+    test('the error tone sits near 110 Hz', async () => {
+      for (const rate of [44100, 48000]) {
+        const r = await render({ call: 'error', rate });
+        assert.ok(Math.abs(r.pitch - 110) < 3, `pitch ${r.pitch} at ${rate}`);
+      }
+    });
+
+    test('the bell rings 50 ms into the typewriter success motif, and only there', async () => {
+      const withBell = await render({ call: 'finish', success: true, type: 'typewriter' });
+      const plain = await render({ call: 'finish', success: true, type: 'mech' });
+      const failure = await render({ call: 'finish', success: false, type: 'typewriter' });
+      assert.ok(withBell.bell > 100 * plain.bell, `bell ${withBell.bell} vs ${plain.bell}`);
+      assert.ok(withBell.bell > 100 * failure.bell, `bell ${withBell.bell} vs ${failure.bell}`);
+      assert.ok(withBell.bellEarly < withBell.bell / 100, 'no bell before 50 ms');
+    });
   });
 
-  test('volume 70 plays at (0.7)² of volume 100', async () => {
-    const loud = await render({ call: 'error', volume: 100 });
-    const usual = await render({ call: 'error', volume: 70 });
-    assert.ok(Math.abs(usual.peak / loud.peak - 0.49) < 0.01, `ratio ${usual.peak / loud.peak}`);
-  });
-
-  test('the error tone sits near 110 Hz', async () => {
-    for (const rate of [44100, 48000]) {
-      const r = await render({ call: 'error', rate });
-      assert.ok(Math.abs(r.pitch - 110) < 3, `pitch ${r.pitch} at ${rate}`);
+  // Counts the contexts and the sound sources the live module makes, and the
+  // master levels it asks for; offline rendering is left out of the count.
+  function instrumentAudio() {
+    const rec = { contexts: [], sources: [], levels: [] };
+    window.__audio = rec;
+    const Base = window.AudioContext;
+    if (!Base) return;
+    window.AudioContext = class extends Base {
+      constructor(...args) {
+        super(...args);
+        rec.contexts.push(this);
+      }
+    };
+    for (const name of ['createOscillator', 'createBufferSource']) {
+      const make = BaseAudioContext.prototype[name];
+      BaseAudioContext.prototype[name] = function (...args) {
+        const node = make.apply(this, args);
+        if (!(this instanceof OfflineAudioContext)) rec.sources.push(node);
+        return node;
+      };
     }
-  });
-
-  test('the bell rings 50 ms into the typewriter success motif, and only there', async () => {
-    const withBell = await render({ call: 'finish', success: true, type: 'typewriter' });
-    const plain = await render({ call: 'finish', success: true, type: 'mech' });
-    const failure = await render({ call: 'finish', success: false, type: 'typewriter' });
-    assert.ok(withBell.bell > 100 * plain.bell, `bell ${withBell.bell} vs ${plain.bell}`);
-    assert.ok(withBell.bell > 100 * failure.bell, `bell ${withBell.bell} vs ${failure.bell}`);
-    assert.ok(withBell.bellEarly < withBell.bell / 100, 'no bell before 50 ms');
-  });
-});
-
-// Counts the contexts and the sound sources the live module makes, and the
-// master levels it asks for; offline rendering is left out of the count.
-function instrumentAudio() {
-  const rec = { contexts: [], sources: [], levels: [] };
-  window.__audio = rec;
-  const Base = window.AudioContext;
-  if (!Base) return;
-  window.AudioContext = class extends Base {
-    constructor(...args) {
-      super(...args);
-      rec.contexts.push(this);
-    }
-  };
-  for (const name of ['createOscillator', 'createBufferSource']) {
-    const make = BaseAudioContext.prototype[name];
-    BaseAudioContext.prototype[name] = function (...args) {
-      const node = make.apply(this, args);
-      if (!(this instanceof OfflineAudioContext)) rec.sources.push(node);
-      return node;
+    const target = AudioParam.prototype.setTargetAtTime;
+    AudioParam.prototype.setTargetAtTime = function (value, ...rest) {
+      rec.levels.push(value);
+      return target.call(this, value, ...rest);
     };
   }
-  const target = AudioParam.prototype.setTargetAtTime;
-  AudioParam.prototype.setTargetAtTime = function (value, ...rest) {
-    rec.levels.push(value);
-    return target.call(this, value, ...rest);
-  };
-}
 
-function withoutAudio() {
-  delete window.AudioContext;
-  delete window.webkitAudioContext;
-}
+  function withoutAudio() {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  }
 
-// Runs one sound operation in the page and reports what it made.
-function play(page, op, ...args) {
-  return page.evaluate(async ([o, a]) => {
-    const sound = await import('/modules/sound.js');
-    const rec = window.__audio;
-    const before = rec.sources.length;
-    sound[o](...a);
-    return {
-      contexts: rec.contexts.length,
-      sources: rec.sources.slice(before).map((n) => (n instanceof OscillatorNode ? n.type : 'noise')),
-      level: rec.levels.at(-1),
-    };
-  }, [op, args]);
-}
-
-const setSound = (page, s) => page.evaluate((v) => Object.assign(window.__yv.store.data.settings.sound, v), s);
-const liveContext = (page) => page.evaluate(() => window.__audio.contexts[0]?.state ?? null);
-
-describe('the live synthesizer', () => {
-  test('nothing plays before the first press; the first key press is heard', async () => {
-    const { page, errors } = await openApp({ initScript: instrumentAudio });
-    assert.deepEqual(await play(page, 'key', true), { contexts: 0, sources: [], level: undefined });
-    assert.deepEqual((await play(page, 'finish', true)).sources, []);
-
-    await page.keyboard.press('KeyJ');
-    const after = await page.evaluate(() => ({
-      contexts: window.__audio.contexts.length,
-      sources: window.__audio.sources.length,
-    }));
-    assert.equal(after.contexts, 1);
-    assert.ok(after.sources >= 1, 'the keystroke that made the context sounds');
-
-    await page.mouse.click(5, 300);
-    await page.keyboard.press('KeyK');
-    assert.equal(await page.evaluate(() => window.__audio.contexts.length), 1, 'one context for the program');
-    assert.deepEqual(errors, []);
-  });
-
-  test('settings are read afresh for every sound', async () => {
-    const { page } = await openApp({ initScript: instrumentAudio });
-    await page.mouse.click(5, 300);
-    const cases = [
-      // [settings, operation, args, sources made, master level]
-      [{ type: 'mech', volume: 70 }, 'key', [true], ['noise', 'square'], 0.294],
-      [{ type: 'soft', volume: 100 }, 'key', [true], ['sine'], 0.6],
-      [{ type: 'click', volume: 50 }, 'key', [true], ['noise', 'square', 'square'], 0.15],
-      [{ type: 'no-such-set', volume: 70 }, 'key', [true], ['noise', 'square'], 0.294],
-      [{ type: 'thock', volume: 0 }, 'key', [false], ['square'], 0],
-      [{ type: 'typewriter', volume: 70 }, 'finish', [true], ['triangle', 'triangle', 'triangle', 'sine', 'sine', 'sine'], 0.294],
-      [{ type: 'typewriter', volume: 70 }, 'finish', [false], ['sine', 'sine'], 0.294],
-      [{ type: 'soft', volume: 100 }, 'preview', [], ['sine', 'sine', 'sine'], 0.6],
-    ];
-    for (const [settings, op, args, sources, level] of cases) {
-      await setSound(page, settings);
-      const r = await play(page, op, ...args);
-      const label = `${op}(${args}) with ${JSON.stringify(settings)}`;
-      assert.deepEqual(r.sources, sources, label);
-      assert.ok(Math.abs(r.level - level) < 1e-9, `${label}: level ${r.level}`);
-    }
-  });
-
-  test('sound off: the press still makes the context, but nothing plays', async () => {
-    const { page } = await openApp({
-      initScript: instrumentAudio,
-      data: { settings: { sound: { on: false, type: 'mech', volume: 70 } } },
-    });
-    await page.keyboard.press('KeyJ');
-    for (const [op, ...args] of [['key', true], ['key', false], ['finish', true], ['finish', false], ['preview']]) {
-      const r = await play(page, op, ...args);
-      assert.equal(r.contexts, 1);
-      assert.deepEqual(r.sources, [], op);
-    }
-  });
-
-  test('preview makes the context itself', async () => {
-    const { page } = await openApp({ initScript: instrumentAudio });
-    const r = await play(page, 'preview');
-    assert.equal(r.contexts, 1);
-    assert.deepEqual(r.sources, ['noise', 'square', 'noise', 'square', 'noise', 'square']);
-  });
-
-  test('a suspended context is resumed and the sound still scheduled; a closed one stays silent', async () => {
-    const { page, errors } = await openApp({ initScript: instrumentAudio });
-    await page.mouse.click(5, 300);
-    await page.evaluate(() => window.__audio.contexts[0].suspend());
-    assert.equal(await liveContext(page), 'suspended');
-    assert.deepEqual((await play(page, 'key', true)).sources, ['noise', 'square']);
-    await page.waitForFunction(() => window.__audio.contexts[0].state === 'running');
-
-    await page.evaluate(() => window.__audio.contexts[0].close());
-    for (const [op, ...args] of [['key', true], ['key', false], ['finish', true], ['preview']]) {
-      assert.deepEqual((await play(page, op, ...args)).sources, [], op);
-    }
-    await page.keyboard.press('KeyJ');
-    await page.mouse.click(5, 300);
-    assert.equal(await liveContext(page), 'closed');
-    assert.equal(await page.evaluate(() => window.__audio.contexts.length), 1);
-    assert.deepEqual(errors, []);
-  });
-
-  test('without Web Audio every sound is skipped silently', async () => {
-    const { page, errors } = await openApp({ initScript: withoutAudio });
-    await page.mouse.click(5, 300);
-    await page.keyboard.press('KeyJ');
-    await page.keyboard.press('KeyK');
-    const calls = await page.evaluate(async () => {
+  // Runs one sound operation in the page and reports what it made.
+  function play(page, op, ...args) {
+    return page.evaluate(async ([o, a]) => {
       const sound = await import('/modules/sound.js');
-      sound.key(true);
-      sound.key(false);
-      sound.finish(true);
-      sound.finish(false);
-      sound.preview();
-      return typeof window.AudioContext;
+      const rec = window.__audio;
+      const before = rec.sources.length;
+      sound[o](...a);
+      return {
+        contexts: rec.contexts.length,
+        sources: rec.sources.slice(before).map((n) => (n instanceof OscillatorNode ? n.type : 'noise')),
+        // null, not undefined: the answer comes back as JSON.
+        level: rec.levels.at(-1) ?? null,
+      };
+    }, [op, args]);
+  }
+
+  const setSound = (page, s) => page.evaluate((v) => Object.assign(window.__yv.store.data.settings.sound, v), s);
+  const liveContext = (page) => page.evaluate(() => window.__audio.contexts[0]?.state ?? null);
+
+  describe('the live synthesizer', () => {
+    test('nothing plays before the first press; the first key press is heard', async () => {
+      const { page, errors, close } = await openApp(engine, { initScript: instrumentAudio });
+      assert.deepEqual(await play(page, 'key', true), { contexts: 0, sources: [], level: null });
+      assert.deepEqual((await play(page, 'finish', true)).sources, []);
+
+      await page.keyboard.press('KeyJ');
+      const after = await page.evaluate(() => ({
+        contexts: window.__audio.contexts.length,
+        sources: window.__audio.sources.length,
+      }));
+      assert.equal(after.contexts, 1);
+      assert.ok(after.sources >= 1, 'the keystroke that made the context sounds');
+
+      await page.mouse.click(5, 300);
+      await page.keyboard.press('KeyK');
+      assert.equal(await page.evaluate(() => window.__audio.contexts.length), 1, 'one context for the program');
+      assert.deepEqual(errors, []);
+      await close();
     });
-    assert.equal(calls, 'undefined');
-    assert.deepEqual(errors, []);
+
+    test('settings are read afresh for every sound', async () => {
+      const { page, close } = await openApp(engine, { initScript: instrumentAudio });
+      await page.mouse.click(5, 300);
+      const cases = [
+        // [settings, operation, args, sources made, master level]
+        [{ type: 'mech', volume: 70 }, 'key', [true], ['noise', 'square'], 0.294],
+        [{ type: 'soft', volume: 100 }, 'key', [true], ['sine'], 0.6],
+        [{ type: 'click', volume: 50 }, 'key', [true], ['noise', 'square', 'square'], 0.15],
+        [{ type: 'no-such-set', volume: 70 }, 'key', [true], ['noise', 'square'], 0.294],
+        [{ type: 'thock', volume: 0 }, 'key', [false], ['square'], 0],
+        [{ type: 'typewriter', volume: 70 }, 'finish', [true], ['triangle', 'triangle', 'triangle', 'sine', 'sine', 'sine'], 0.294],
+        [{ type: 'typewriter', volume: 70 }, 'finish', [false], ['sine', 'sine'], 0.294],
+        [{ type: 'soft', volume: 100 }, 'preview', [], ['sine', 'sine', 'sine'], 0.6],
+      ];
+      for (const [settings, op, args, sources, level] of cases) {
+        await setSound(page, settings);
+        const r = await play(page, op, ...args);
+        const label = `${op}(${args}) with ${JSON.stringify(settings)}`;
+        assert.deepEqual(r.sources, sources, label);
+        assert.ok(Math.abs(r.level - level) < 1e-9, `${label}: level ${r.level}`);
+      }
+      await close();
+    });
+
+    test('sound off: the press still makes the context, but nothing plays', async () => {
+      const { page, close } = await openApp(engine, {
+        initScript: instrumentAudio,
+        data: { settings: { sound: { on: false, type: 'mech', volume: 70 } } },
+      });
+      await page.keyboard.press('KeyJ');
+      for (const [op, ...args] of [['key', true], ['key', false], ['finish', true], ['finish', false], ['preview']]) {
+        const r = await play(page, op, ...args);
+        assert.equal(r.contexts, 1);
+        assert.deepEqual(r.sources, [], op);
+      }
+      await close();
+    });
+
+    test('preview makes the context itself', async () => {
+      const { page, close } = await openApp(engine, { initScript: instrumentAudio });
+      const r = await play(page, 'preview');
+      assert.equal(r.contexts, 1);
+      assert.deepEqual(r.sources, ['noise', 'square', 'noise', 'square', 'noise', 'square']);
+      await close();
+    });
+
+    test('a suspended context is resumed and the sound still scheduled; a closed one stays silent', async () => {
+      const { page, errors, close } = await openApp(engine, { initScript: instrumentAudio });
+      await page.mouse.click(5, 300);
+      await page.evaluate(() => window.__audio.contexts[0].suspend());
+      assert.equal(await liveContext(page), 'suspended');
+      assert.deepEqual((await play(page, 'key', true)).sources, ['noise', 'square']);
+      await page.waitForFunction(() => window.__audio.contexts[0].state === 'running');
+
+      await page.evaluate(() => window.__audio.contexts[0].close());
+      for (const [op, ...args] of [['key', true], ['key', false], ['finish', true], ['preview']]) {
+        assert.deepEqual((await play(page, op, ...args)).sources, [], op);
+      }
+      await page.keyboard.press('KeyJ');
+      await page.mouse.click(5, 300);
+      assert.equal(await liveContext(page), 'closed');
+      assert.equal(await page.evaluate(() => window.__audio.contexts.length), 1);
+      assert.deepEqual(errors, []);
+      await close();
+    });
+
+    test('without Web Audio every sound is skipped silently', async () => {
+      const { page, errors, close } = await openApp(engine, { initScript: withoutAudio });
+      await page.mouse.click(5, 300);
+      await page.keyboard.press('KeyJ');
+      await page.keyboard.press('KeyK');
+      const calls = await page.evaluate(async () => {
+        const sound = await import('/modules/sound.js');
+        sound.key(true);
+        sound.key(false);
+        sound.finish(true);
+        sound.finish(false);
+        sound.preview();
+        return typeof window.AudioContext;
+      });
+      assert.equal(calls, 'undefined');
+      assert.deepEqual(errors, []);
+      await close();
+    });
   });
 });

@@ -2,30 +2,88 @@
 // server: each app is the real desktop program with a home of its own,
 // started by WebKitWebDriver in automation mode on the file's own Xvfb.
 // Keys go through WebDriver's key actions, which WebKitGTK turns into key
-// events with the US layout's physical codes.
-import { spawn } from 'node:child_process';
-import { mkdir, writeFile } from 'node:fs/promises';
+// events with the US layout's physical codes. The desktop's preferences
+// (dark theme, animations) come from an XSETTINGS daemon on that Xvfb, so a
+// test can change them while the program runs, as a learner's desktop does.
+import { execFile, spawn } from 'node:child_process';
+import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import net from 'node:net';
+import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { promisify } from 'node:util';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
 import { EXE, makeHome, startXvfb } from '../desktop/harness.js';
 
 export const DRIVER = process.env.WEBKIT_DRIVER_PATH || '/usr/bin/WebKitWebDriver';
 const START_TIMEOUT = 60_000;
 
+const execFileP = promisify(execFile);
 let xvfb = null;
+let xsettings = null;
 
-/** The file's Xvfb, started on first use; stopped by closeXvfb(). */
+/** The file's Xvfb and its settings daemon, started on first use; stopped by closeXvfb(). */
 export async function display() {
-  if (!xvfb) xvfb = await startXvfb();
+  if (!xvfb) {
+    xvfb = await startXvfb();
+    xsettings = await startXsettings(xvfb.display);
+  }
   return xvfb.display;
 }
 
 export async function closeXvfb() {
-  if (!xvfb) return;
-  await xvfb.stop();
+  if (xsettings) await xsettings.stop();
+  xsettings = null;
+  if (xvfb) await xvfb.stop();
   xvfb = null;
+}
+
+// GTK reads the theme name and the animation switch from XSETTINGS, and
+// WebKitGTK answers prefers-color-scheme (a theme named "…-dark") and
+// prefers-reduced-motion from them, also when they change.
+const settingsText = ({ dark, reducedMotion }) =>
+  `Net/ThemeName "${dark ? 'Adwaita-dark' : 'Adwaita'}"\nGtk/EnableAnimations ${reducedMotion ? 0 : 1}\n`;
+
+async function startXsettings(displayName) {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'yazvil-xsettings-'));
+  const file = path.join(dir, 'xsettingsd.conf');
+  let current = { dark: false, reducedMotion: false };
+  await writeFile(file, settingsText(current));
+  const proc = spawn('xsettingsd', ['-c', file], {
+    env: { ...process.env, DISPLAY: displayName }, stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  const exited = new Promise((resolve) => proc.once('exit', resolve));
+  // Programs started before it owns the selection would miss it.
+  await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('xsettingsd did not start')), 20_000);
+    readline.createInterface({ input: proc.stderr }).on('line', (l) => {
+      if (/Took ownership/.test(l)) { clearTimeout(timer); resolve(); }
+    });
+    proc.once('exit', (code) => { clearTimeout(timer); reject(new Error(`xsettingsd exited with ${code}`)); });
+  });
+  return {
+    async set(wanted) {
+      const next = { ...current, ...wanted };
+      if (next.dark === current.dark && next.reducedMotion === current.reducedMotion) return;
+      current = next;
+      await writeFile(file, settingsText(current));
+      proc.kill('SIGHUP');
+    },
+    async stop() {
+      proc.kill('SIGTERM');
+      await exited;
+      await rm(dir, { recursive: true, force: true });
+    },
+  };
+}
+
+/**
+ * Sets the desktop preferences of the file's display: { dark, reducedMotion }.
+ * Programs see the change a moment later; the caller waits for it.
+ */
+export async function setDesktop(wanted) {
+  await display();
+  await xsettings.set(wanted);
 }
 
 function freePort() {
@@ -56,18 +114,14 @@ async function waitForPort(port, child, timeout) {
 /**
  * Starts the driver and, through it, the program. `initScript` (source text)
  * runs at the start of every document, before the UI's own scripts.
- * `exe` picks another build of the program (the test build of the network
- * services). Returns { driver, lines, stop } with the program's output lines.
+ * `exe` picks another build of the program (an installed copy, the test
+ * build of the network services). Returns { driver, lines, home, stop } with
+ * the program's output lines and its private home (makeHome).
  */
 export async function launchApp({
-  initScript = null, size = null, reducedMotion = false, onLine = () => {}, args = ['--automation'], exe = EXE,
+  initScript = null, size = null, onLine = () => {}, args = ['--automation'], exe = EXE,
 } = {}) {
   const home = await makeHome();
-  // WebKitGTK answers prefers-reduced-motion from GTK's animation setting.
-  if (reducedMotion) {
-    await mkdir(path.join(home.env.XDG_CONFIG_HOME, 'gtk-3.0'), { recursive: true });
-    await writeFile(path.join(home.env.XDG_CONFIG_HOME, 'gtk-3.0', 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
-  }
   const env = { ...process.env, ...home.env, DISPLAY: await display(), NO_AT_BRIDGE: '1', GTK_A11Y: 'none' };
   if (initScript !== null) {
     const file = path.join(home.dir, 'init.js');
@@ -100,17 +154,53 @@ export async function launchApp({
     await stop();
     throw new Error(`${e.message}\n${lines.join('\n')}`);
   }
-  return { driver, lines, stop };
+  return { driver, lines, home, stop, alive: () => child.exitCode === null, driverPid: child.pid };
+}
+
+const run = (cmd, args, opts = {}) => new Promise((resolve, reject) => {
+  execFile(cmd, args, { encoding: 'buffer', maxBuffer: 64 << 20, ...opts }, (err, stdout, stderr) => {
+    if (err) reject(new Error(`${cmd}: ${err.message} ${stderr}`));
+    else resolve(stdout);
+  });
+});
+
+/** The X window of this app (idle apps of the file share the display). */
+async function appWindow(app, env) {
+  if (!app.window) {
+    // The program is the driver's child; GTK names its process on the window.
+    const [pid] = (await readFile(`/proc/${app.driverPid}/task/${app.driverPid}/children`, 'utf8')).trim().split(/\s+/);
+    const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', pid], { env })).toString().trim().split('\n');
+    app.window = ids[ids.length - 1];
+  }
+  return app.window;
+}
+
+/**
+ * The pixels of `rect` (page coordinates) of the app's window, as the X
+ * server shows them: PNG bytes. WebKitGTK's own WebDriver screenshot can
+ * wait for ever on a page at rest, so the tests read the screen instead;
+ * the app's window is raised first, as idle apps share the display.
+ */
+export async function grab(app, rect) {
+  const env = { ...process.env, DISPLAY: await display() };
+  await run('xdotool', ['windowraise', await appWindow(app, env)], { env });
+  const origin = await app.driver.manage().window().getRect();
+  const x = Math.round(origin.x + rect.x);
+  const y = Math.round(origin.y + rect.y);
+  const geometry = `${Math.round(rect.width)}x${Math.round(rect.height)}+${x}+${y}`;
+  return run('import', ['-window', 'root', '-crop', geometry, '+repage', 'png:-'], { env });
 }
 
 /** Runs `fn(arg)` in the page and gives back its (awaited) result as JSON would. */
 export async function evaluate(driver, fn, arg) {
   const source = typeof fn === 'function' ? fn.toString() : `() => (${fn})`;
+  // The function goes into the script itself: the page's content policy
+  // forbids eval, and WebDriver's own scripts are exempt from it.
   const out = await driver.executeAsyncScript(`
-    const [source, arg, done] = arguments;
-    Promise.resolve().then(() => (0, eval)('(' + source + ')')(arg)).then(
+    const [arg, done] = arguments;
+    Promise.resolve().then(() => (${source})(arg)).then(
       (value) => done(JSON.stringify({ value })),
-      (e) => done(JSON.stringify({ error: String((e && e.stack) || e) })));`, source, arg === undefined ? null : arg);
+      (e) => done(JSON.stringify({ error: String((e && e.stack) || e) })));`, arg === undefined ? null : arg);
   const parsed = JSON.parse(out);
   if ('error' in parsed) throw new Error(`page: ${parsed.error}`);
   return parsed.value;
@@ -123,9 +213,34 @@ const CODE_KEYS = {
   ArrowLeft: Key.ARROW_LEFT, ArrowRight: Key.ARROW_RIGHT, ArrowUp: Key.ARROW_UP, ArrowDown: Key.ARROW_DOWN,
   Backquote: '`', Minus: '-', Equal: '=', BracketLeft: '[', BracketRight: ']', Backslash: '\\',
   Semicolon: ';', Quote: "'", Comma: ',', Period: '.', Slash: '/',
-  Shift: Key.SHIFT, ShiftLeft: Key.SHIFT, ShiftRight: Key.RIGHT_SHIFT, Control: Key.CONTROL, Alt: Key.ALT, Meta: Key.META,
+  Shift: Key.SHIFT, ShiftLeft: Key.SHIFT, Control: Key.CONTROL, ControlLeft: Key.CONTROL, Alt: Key.ALT, AltLeft: Key.ALT,
+  Meta: Key.META,
+  // The right-hand modifiers have no names in selenium-webdriver; these are
+  // WebDriver's own code points for them.
+  ShiftRight: '\uE050', ControlRight: '\uE051', AltRight: '\uE052',
 };
 for (let n = 1; n <= 12; n++) CODE_KEYS['F' + n] = Key['F' + n];
+
+const X_KEYS = { Space: 'space', Enter: 'Return', Escape: 'Escape', Backspace: 'BackSpace', Tab: 'Tab' };
+
+/**
+ * Holds a key (a Playwright-style name) down on the file's X server for `ms`,
+ * so the server sends its automatic repeats to the focused window.
+ */
+export async function holdKey(app, name, ms) {
+  let key = X_KEYS[name];
+  if (/^Key[A-Z]$/.test(name)) key = name.slice(3).toLowerCase();
+  else if (/^Digit[0-9]$/.test(name)) key = name.slice(5);
+  if (!key) throw new Error(`no X key for ${name}`);
+  const env = { ...process.env, DISPLAY: await display() };
+  // This app's window takes the keys, not another idle app of the file.
+  const win = await appWindow(app, env);
+  await execFileP('xdotool', ['windowraise', win], { env });
+  await execFileP('xdotool', ['windowfocus', '--sync', win], { env });
+  await execFileP('xdotool', ['keydown', key], { env });
+  await new Promise((r) => setTimeout(r, ms));
+  await execFileP('xdotool', ['keyup', key], { env });
+}
 
 /** The WebDriver key for a Playwright-style key name (KeyA, Digit1, Space, Shift...). */
 export function webdriverKey(name) {

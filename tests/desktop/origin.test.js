@@ -1,5 +1,6 @@
-// Pages of other origins get no host service, frames of other origins are
-// refused, and links meant for a new window go to the system browser.
+// The private origin loads nothing from anywhere else, pages of other
+// origins get no host service, frames of other origins are refused, and
+// links meant for a new window go to the system browser.
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, test } from 'node:test';
@@ -34,7 +35,10 @@ before(async () => {
   server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     requests.push(url.pathname);
-    if (url.pathname === '/report') {
+    if (url.pathname === '/csp-script.js' || url.pathname === '/csp-module.js') {
+      res.writeHead(200, { 'Content-Type': 'text/javascript', 'Access-Control-Allow-Origin': '*' })
+        .end('window.__remoteRan = true; console.log("remote code ran with", typeof window.yvHost);');
+    } else if (url.pathname === '/report') {
       reports.push([url.searchParams.get('k'), url.searchParams.get('v')]);
       res.writeHead(204).end();
     } else {
@@ -73,7 +77,44 @@ async function clickMiddle(app, modifiers = []) {
   for (const m of modifiers) await x(xvfb.display, 'xdotool', 'keyup', m);
 }
 
-test('a frame of another origin is refused before it is requested', async () => {
+test('a page script reaches no other host: remote script, style, image, fetch and import are refused', async () => {
+  const app = await launch(home, xvfb.display, {
+    script: probe(`
+      const remote = (name) => ${JSON.stringify(base)} + '/csp-' + name;
+      const settle = (p) => p.then(() => 'loaded', (e) => 'refused');
+      const script = document.createElement('script');
+      script.src = remote('script.js');
+      document.head.append(script);
+      const sheet = document.createElement('link');
+      sheet.rel = 'stylesheet';
+      sheet.href = remote('style.css');
+      document.head.append(sheet);
+      const image = new Image();
+      image.src = remote('image.png');
+      document.body.append(image);
+      const results = {
+        fetch: await settle(fetch(remote('fetch'))),
+        import: await settle(import(remote('module.js'))),
+        beacon: navigator.sendBeacon ? String(navigator.sendBeacon(remote('beacon'), 'x')) : 'none',
+      };
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      results.ranRemote = typeof window.__remoteRan;
+      log('tried', results);
+    `),
+  });
+  try {
+    const tried = await app.waitForReport('tried');
+    await sleep(500);
+    assert.deepEqual(requests.filter((p) => p.startsWith('/csp-')), [], JSON.stringify(tried));
+    assert.equal(tried.fetch, 'refused');
+    assert.equal(tried.import, 'refused');
+    assert.equal(tried.ranRemote, 'undefined');
+  } finally {
+    await app.stop();
+  }
+});
+
+test('a frame of another origin is never requested', async () => {
   const app = await launch(home, xvfb.display, {
     script: probe(`
       const frame = document.createElement('iframe');
@@ -84,31 +125,58 @@ test('a frame of another origin is refused before it is requested', async () => 
   });
   try {
     await app.waitForReport('framed');
-    await app.waitForLine(/refused to load http:\/\/127\.0\.0\.1:\d+\/frame\.html/, 30_000);
-    await sleep(500);
+    await sleep(2000);
     assert.ok(!requests.includes('/frame.html'), requests.join(' '));
   } finally {
     await app.stop();
   }
 });
 
-test('a page of another origin reached by a link click gets no host service', async () => {
-  const app = await launch(home, xvfb.display, { script: probe(coverLink(`${base}/evil.html`)) });
+// Before, such a click took the window to the other page, with no way back;
+// the other page's attempts on the host services (EVIL_PAGE) must never run.
+test('a plain click on a link to another origin opens it outside; the window stays and that page never runs', async () => {
+  const own = await makeHome();
+  const target = `${base}/evil.html`;
+  const app = await launch(own, xvfb.display, {
+    script: probe(`${coverLink(target)}
+      document.addEventListener('click', () => setTimeout(() => log('stayed', location.href), 2000));`),
+  });
   try {
     await clickMiddle(app);
-    const deadline = Date.now() + 60_000;
-    while (reports.length < 6 && Date.now() < deadline) await sleep(100);
-    const got = Object.fromEntries(reports);
-    assert.equal(got.bridge, 'object', 'the bridge is injected everywhere, but answers nothing');
-    for (const op of ['getVersion', 'is_portable', 'openUrl', 'exit']) {
-      assert.match(got[op] ?? '', /^rejected host services are not offered to http:\/\/127\.0\.0\.1/, op);
-    }
-    assert.match(got.raw, /^resolved .*ok\\+":false/, got.raw);
-    assert.match(got.raw, /host services are not offered/);
-    assert.equal(app.child.exitCode, null, 'exit was not run');
-    assert.deepEqual(await home.opened(), [], 'nothing was opened');
+    assert.equal(await app.waitForReport('stayed', 20_000), 'yazvil://app/');
+    const deadline = Date.now() + 20_000;
+    while ((await own.opened()).length === 0 && Date.now() < deadline) await sleep(200);
+    assert.deepEqual(await own.opened(), [target]);
+    assert.ok(!requests.includes('/evil.html'), requests.join(' '));
+    assert.deepEqual(reports, [], 'the other page ran');
+    assert.equal(app.child.exitCode, null);
   } finally {
     await app.stop();
+    await own.cleanup();
+  }
+});
+
+test('links to addresses nothing may open (smb:, ftp:) leave the window where it is', async () => {
+  const own = await makeHome();
+  const app = await launch(own, xvfb.display, {
+    script: probe(`${coverLink('smb://127.0.0.1/share/file')}
+      const next = ['ftp://127.0.0.1/pub/file'];
+      document.addEventListener('click', () => setTimeout(() => {
+        log('stayed', { at: location.href, link: a.href });
+        if (next.length) a.href = next.shift();
+      }, 1500));`),
+  });
+  try {
+    await clickMiddle(app);
+    assert.deepEqual(await app.waitForReport('stayed', 15_000),
+      { at: 'yazvil://app/', link: 'smb://127.0.0.1/share/file' });
+    await x(xvfb.display, 'xdotool', 'click', '1');
+    await app.waitForLine((l) => l.includes('probe:stayed') && l.includes('ftp:'), 15_000);
+    assert.deepEqual(app.reports('stayed').at(-1).value, { at: 'yazvil://app/', link: 'ftp://127.0.0.1/pub/file' });
+    assert.deepEqual(await own.opened(), []);
+  } finally {
+    await app.stop();
+    await own.cleanup();
   }
 });
 

@@ -58,17 +58,52 @@ test('the UI boots inside the host with the bridge and its services', async () =
   }
 });
 
+test('the UI runs in full under its content policy: fonts, styles set by script, sound', async () => {
+  const home = await freshHome();
+  const watch = `window.__refused = [];
+    document.addEventListener('securitypolicyviolation', (e) => __refused.push(e.violatedDirective + ' ' + e.blockedURI));`;
+  const app = await launch(home, xvfb.display, {
+    script: watch + probe(`
+      await document.fonts.ready;
+      const faces = [...document.fonts].map((f) => f.family + ' ' + f.weight + ' ' + f.status);
+      const wide = [...document.querySelectorAll('#keyboard .key')].filter((k) => k.style.flexGrow !== '');
+      const ac = new AudioContext();
+      const source = ac.createBufferSource();
+      source.buffer = ac.createBuffer(1, 441, 44100);
+      source.connect(ac.destination);
+      source.start();
+      log('full', {
+        refused: window.__refused,
+        faces,
+        wideKeys: wide.length,
+        wideGrow: wide.length ? getComputedStyle(wide[0]).flexGrow : null,
+        audio: ac.state,
+      });
+    `),
+  });
+  try {
+    const full = await app.waitForReport('full');
+    assert.deepEqual(full.refused, []);
+    assert.ok(full.faces.some((f) => f.endsWith(' loaded')), full.faces.join(', '));
+    assert.ok(!full.faces.some((f) => f.endsWith(' error')), full.faces.join(', '));
+    assert.ok(full.wideKeys > 0 && Number(full.wideGrow) > 1, JSON.stringify(full));
+    assert.notEqual(full.audio, 'closed');
+    assert.ok(!app.lines.some((l) => /Content Security Policy|Refused to/.test(l)), app.lines.join('\n'));
+  } finally {
+    await app.stop();
+  }
+});
+
 test('keys typed on the X server are accepted by the practice', async () => {
   const home = await freshHome();
   const app = await launch(home, xvfb.display, {
     script: probe(`
-      const cells = [...document.querySelectorAll('#text-display .char')];
-      const at = Math.max(0, cells.findIndex((c) => c.classList.contains('current')));
-      log('expected', cells.slice(at, at + 3).map((c) => c.textContent).join(''));
+      const at = window.__yv.typing.getState().i;
+      log('expected', Array.from(document.getElementById('text-display').textContent).slice(at, at + 3).join(''));
       window.addEventListener('keydown', (e) => log('key', e.key), true);
       let last = -1;
       setInterval(() => {
-        const done = document.querySelectorAll('#text-display .char.done').length;
+        const done = window.__yv.typing.getState().i;
         if (done !== last) { last = done; log('done', done); }
       }, 100);
     `),

@@ -1,6 +1,8 @@
 // The main window of the real executable: identity, geometry, zoom keys and
 // the one-copy-per-profile rule.
 import assert from 'node:assert/strict';
+import net from 'node:net';
+import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { appWindows, geometry, launch, makeHome, probe, sleep, startXvfb, TITLE, x } from './harness.js';
 
@@ -76,6 +78,75 @@ test('zoom shortcuts change nothing', async () => {
   assert.equal(before.value.scale, 1);
 });
 
+test('the window paints the theme\'s dark background from its first frame, before the page has drawn', async () => {
+  const fresh = await makeHome();
+  const others = new Set(await appWindows(xvfb.display));
+  const first = await launch(fresh, xvfb.display, { script: probe(`log('drawn')`) });
+  try {
+    let drawn = false;
+    first.waitForReport('drawn').then(() => { drawn = true; }, () => {});
+    let shown;
+    for (;;) {
+      shown = (await appWindows(xvfb.display)).find((w) => !others.has(w));
+      if (shown || drawn) break;
+      await sleep(10);
+    }
+    assert.ok(shown, 'the window shows');
+    // Mean and brightest channel of each frame until the UI has drawn: a
+    // white frame would read 1.
+    const frames = [];
+    do {
+      const out = await x(xvfb.display, 'import', '-silent', '-window', shown, '-format', '%[fx:mean] %[fx:maxima]', 'info:');
+      frames.push(out.trim().split(' ').map(Number));
+    } while (!drawn && frames.length < 40);
+    assert.ok(frames[0][0] < 0.2, `the first frame: ${frames[0]}`);
+    for (const [mean] of frames) assert.ok(mean < 0.3, `frames: ${JSON.stringify(frames)}`);
+  } finally {
+    await first.stop();
+    await fresh.cleanup();
+  }
+});
+
+test('no browser menu on the page; a text field keeps its editing menu', async () => {
+  const fresh = await makeHome();
+  const existing = new Set(await appWindows(xvfb.display));
+  const menus = await launch(fresh, xvfb.display, {
+    script: probe(`
+      const field = document.createElement('input');
+      field.style.cssText = 'position:fixed;left:20px;top:300px;width:200px;height:40px;z-index:99999';
+      document.body.append(field);
+      const r = document.querySelector('#text-display .char').getBoundingClientRect();
+      log('ready', { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) });
+    `),
+  });
+  try {
+    const text = await menus.waitForReport('ready');
+    const own = (await appWindows(xvfb.display)).find((w) => !existing.has(w));
+    const popups = async (shown) => (await appWindows(xvfb.display)).filter((w) => !shown.has(w));
+    const rightClick = (px, py) => x(xvfb.display, 'xdotool', 'mousemove', '--window', own, String(px), String(py), 'click', '3');
+    // The field first: how long its menu takes is how long the page is given.
+    let shown = new Set(await appWindows(xvfb.display));
+    const t0 = Date.now();
+    await rightClick(100, 320);
+    let menu = [];
+    while (menu.length === 0 && Date.now() - t0 < 30_000) {
+      await sleep(100);
+      menu = await popups(shown);
+    }
+    const took = Date.now() - t0;
+    assert.equal(menu.length, 1, 'a text field opens its editing menu');
+    await x(xvfb.display, 'xdotool', 'key', 'Escape');
+    while ((await popups(shown)).length > 0 && Date.now() - t0 < 60_000) await sleep(100);
+    shown = new Set(await appWindows(xvfb.display));
+    await rightClick(text.x, text.y);
+    await sleep(Math.max(1500, 3 * took));
+    assert.deepEqual(await popups(shown), [], 'the practice text opens no menu');
+  } finally {
+    await menus.stop();
+    await fresh.cleanup();
+  }
+});
+
 test('a second start hands over to the running copy and opens no window', async () => {
   const second = await launch(home, xvfb.display);
   const code = await Promise.race([second.exited, sleep(60_000).then(() => 'still running')]);
@@ -83,6 +154,44 @@ test('a second start hands over to the running copy and opens no window', async 
   await sleep(500);
   assert.deepEqual(await appWindows(xvfb.display), [win]);
   assert.equal(app.child.exitCode, null, 'the first copy still runs');
+});
+
+test('silent connections to the hand-over socket hold up neither the window nor a second start', async () => {
+  // A key reaching the page, then a whole second start, timed.
+  const unused = ['q', 'w'];  // keys no other test sends, so an older line cannot answer
+  const keyAndSecondStart = async () => {
+    const key = unused.shift();
+    // Real key events go to the focused window; an earlier test's menu may hold the focus.
+    await x(xvfb.display, 'xdotool', 'windowfocus', '--sync', win);
+    const t0 = Date.now();
+    await x(xvfb.display, 'xdotool', 'key', '--clearmodifiers', key);
+    await app.waitForLine((l) => new RegExp(`probe:key .*"key":"${key}"`).test(l), 30_000);
+    const keyMs = Date.now() - t0;
+    const second = await launch(home, xvfb.display);
+    const started = Date.now();
+    const code = await Promise.race([second.exited, sleep(60_000).then(() => 'still running')]);
+    assert.equal(code, 0, second.lines.join('\n'));
+    return { keyMs, handOverMs: Date.now() - started };
+  };
+  // The same steps with no one else connected, on this machine as loaded as it is now.
+  const alone = await keyAndSecondStart();
+  const socket = path.join(home.profile, 'instance.sock');
+  const silent = await Promise.all(Array.from({ length: 10 }, () => new Promise((resolve, reject) => {
+    const c = net.connect(socket, () => resolve(c));
+    c.once('error', reject);
+  })));
+  try {
+    const held = await keyAndSecondStart();
+    // Served one after another, the ten silent peers would hold both up for
+    // their 2 s deadlines in turn (20 s); served without waiting, they cost
+    // nothing beyond the machine's own noise.
+    const bound = (ms) => 2 * ms + 4000;
+    assert.ok(held.keyMs < bound(alone.keyMs), `a key took ${held.keyMs} ms to reach the page (${alone.keyMs} ms alone)`);
+    assert.ok(held.handOverMs < bound(alone.handOverMs),
+      `the hand-over took ${held.handOverMs} ms (${alone.handOverMs} ms alone)`);
+  } finally {
+    for (const c of silent) c.destroy();
+  }
 });
 
 test('without a display the program says so and fails', async () => {

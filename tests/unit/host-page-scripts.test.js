@@ -55,14 +55,22 @@ function makeWindow({ reply = () => JSON.stringify({ ok: true, value: null }), h
       },
     };
   }
-  if (handlers.includes('yvLog')) messageHandlers.yvLog = { postMessage: (text) => logged.push(JSON.parse(text)) };
+  if (handlers.includes('yvLog')) {
+    messageHandlers.yvLog = {
+      postMessage(text) {
+        const space = text.indexOf(' ');
+        logged.push({ level: text.slice(0, space), text: text.slice(space + 1) });
+      },
+    };
+  }
   const window = {
     webkit: { messageHandlers },
     addEventListener(type, fn) { (listeners[type] ||= []).push(fn); },
   };
   const document = { baseURI: 'yazvil://app/index.html' };
-  const run = (name) => new Function('window', 'console', 'Element', 'document', SCRIPTS[name])(
-    window, fakeConsole, FakeElement, document);
+  const location = new URL(document.baseURI);
+  const run = (name) => new Function('window', 'console', 'Element', 'document', 'location', SCRIPTS[name])(
+    window, fakeConsole, FakeElement, document, location);
   const dispatch = (type, event) => (listeners[type] || []).forEach((fn) => fn(event));
   return { window, console: fakeConsole, consoleCalls, posted, logged, run, dispatch };
 }
@@ -200,11 +208,42 @@ test('console output reaches the host as one line of text per call, and the cons
   w.console.debug(Object.assign(new Error('no stack'), { stack: '' }));
   assert.deepEqual(w.logged, [
     { level: 'log', text: 'typed 3 {"wpm":41.5} [1] null undefined' },
-    { level: 'warn', text: '[object Object]' },
+    { level: 'warn', text: '{"self":"[circular]"}' },
     { level: 'error', text: 'TypeError: bad\nTypeError: bad\n    at app.js:1' },
     { level: 'debug', text: 'Error: no stack' },
   ]);
   assert.deepEqual(w.consoleCalls.map(([level]) => level), ['log', 'warn', 'error', 'debug']);
+});
+
+test('values are written out as JSON would, but only as far as one line shows', () => {
+  const w = makeWindow();
+  w.run('consoleRelay');
+  const deep = { a: { b: { c: { d: { e: 1 } } } } };
+  const shared = { x: 1 };
+  const cases = [
+    [[{ s: 'ئ', n: [1, null, true], d: new Date(0) }], '{"s":"ئ","n":[1,null,true],"d":"1970-01-01T00:00:00.000Z"}'],
+    [[deep], '{"a":{"b":{"c":{"d":{...}}}}}'],
+    [[[shared, shared]], '[{"x":1},{"x":1}]'],
+    [[{ f() {}, e: new RangeError('r') }], '{"f":"[function f]","e":"RangeError: r\\nRangeError: r"}'],
+    [[{ get bad() { throw new Error('no'); }, ok: 1 }], '{"bad":"[unreadable]","ok":1}'],
+    [[1n, Symbol('s')], '1 Symbol(s)'],
+  ];
+  for (const [parts, expected] of cases) {
+    const error = parts[0].e;
+    if (error) error.stack = 'RangeError: r';
+    w.console.log(...parts);
+    assert.equal(w.logged.at(-1).text, expected);
+  }
+  // A huge value is read only as far as the line goes.
+  let reads = 0;
+  const huge = new Proxy(Array.from({ length: 1_000_000 }, (_, i) => ({ i, s: 'x'.repeat(50) })), {
+    get(target, key) { reads += 1; return target[key]; },
+  });
+  w.console.log('huge', huge, 'x'.repeat(100_000));
+  const { text } = w.logged.at(-1);
+  assert.ok(text.startsWith('huge [{"i":0,"s":"xx'), text.slice(0, 40));
+  assert.ok(text.length <= 8192 + 6 && text.endsWith(' [...]'), String(text.length));
+  assert.ok(reads < 1000, `${reads} reads`);
 });
 
 test('uncaught errors, failed loads and unhandled rejections reach the host', () => {
@@ -222,7 +261,7 @@ test('uncaught errors, failed loads and unhandled rejections reach the host', ()
   assert.ok(w.logged.every((m) => m.level === 'error'));
 });
 
-test('links meant for a new browsing context go to the open-URL service', async () => {
+test('links to anything but the own origin go to the open-URL service and never navigate', async () => {
   const click = (over) => ({
     defaultPrevented: false, button: 0, metaKey: false, altKey: false, ctrlKey: false, shiftKey: false,
     target: new FakeElement('span', {}, new FakeElement('a', { href: 'https://example.org/x', target: '_blank' })),
@@ -231,41 +270,39 @@ test('links meant for a new browsing context go to the open-URL service', async 
     ...over,
   });
   const link = (attrs) => new FakeElement('a', attrs);
+  // [case, event, address asked for (null: none), default action prevented]
   const cases = [
-    ['target _blank, clicked on a child', {}, 'https://example.org/x'],
-    ['target _BLANK', { target: link({ href: 'https://example.org/', target: '_BLANK' }) }, 'https://example.org/'],
-    ['ctrl-click', { ctrlKey: true, target: link({ href: 'http://example.org/a b' }) }, 'http://example.org/a%20b'],
-    ['shift-click', { shiftKey: true, target: link({ href: 'mailto:a@example.org' }) }, 'mailto:a@example.org'],
-    ['ctrl-click on a telephone number', { ctrlKey: true, target: link({ href: 'tel:+90' }) }, 'tel:+90'],
-    ['area element', { target: new FakeElement('area', { href: 'https://example.org/', target: '_blank' }) },
-      'https://example.org/'],
-    ['plain click stays in the window', { target: link({ href: 'https://example.org/' }) }, null],
-    ['handled already', { defaultPrevented: true }, null],
-    ['middle button', { button: 1 }, null],
-    ['with Meta', { metaKey: true }, null],
-    ['with Alt', { altKey: true }, null],
-    ['no link', { target: new FakeElement('span') }, null],
-    ['not an element', { target: { closest: () => link({ href: 'https://x/' }) } }, null],
-    ['anchor without address', { target: new FakeElement('a', { target: '_blank' }) }, null],
-    ['own origin', { ctrlKey: true, target: link({ href: 'modules/app.js' }) }, null],
-    ['file address', { target: link({ href: 'file:///etc/passwd', target: '_blank' }) }, null],
-    ['script address', { target: link({ href: 'javascript:alert(1)', target: '_blank' }) }, null],
-    ['unreadable address', { target: link({ href: 'http://[', target: '_blank' }) }, null],
+    ['target _blank, clicked on a child', {}, 'https://example.org/x', true],
+    ['plain click', { target: link({ href: 'https://example.org/' }) }, 'https://example.org/', true],
+    ['ctrl-click', { ctrlKey: true, target: link({ href: 'http://example.org/a b' }) }, 'http://example.org/a%20b', true],
+    ['with Meta', { metaKey: true }, 'https://example.org/x', true],
+    ['with Alt', { altKey: true }, 'https://example.org/x', true],
+    ['mail address', { target: link({ href: 'mailto:a@example.org' }) }, 'mailto:a@example.org', true],
+    ['telephone number', { target: link({ href: 'tel:+90' }) }, 'tel:+90', true],
+    ['area element', { target: new FakeElement('area', { href: 'https://example.org/' }) }, 'https://example.org/', true],
+    // The host's scope refuses these; the window stays either way.
+    ['file address', { target: link({ href: 'file:///etc/passwd' }) }, 'file:///etc/passwd', true],
+    ['network share', { target: link({ href: 'smb://server/share' }) }, 'smb://server/share', true],
+    ['other host of the own scheme', { target: link({ href: 'yazvil://evil/' }) }, 'yazvil://evil/', true],
+    ['unreadable address', { target: link({ href: 'http://[' }) }, null, true],
+    ['own origin, relative', { target: link({ href: 'modules/app.js' }) }, null, false],
+    ['own origin, fragment', { target: link({ href: '#top' }) }, null, false],
+    ['own origin, absolute', { target: link({ href: 'yazvil://app/index.html' }) }, null, false],
+    ['handled already', { defaultPrevented: true }, null, false],
+    ['middle button', { button: 1 }, null, false],
+    ['no link', { target: new FakeElement('span') }, null, false],
+    ['not an element', { target: { closest: () => link({ href: 'https://x/' }) } }, null, false],
+    ['anchor without address', { target: new FakeElement('a', { target: '_blank' }) }, null, false],
   ];
-  for (const [name, over, expected] of cases) {
+  for (const [name, over, expected, prevented] of cases) {
     const w = makeWindow();
     w.run('bridge');
     w.run('links');
     const event = click(over);
     w.dispatch('click', event);
     const asked = w.posted.map((t) => JSON.parse(t));
-    if (expected === null) {
-      assert.deepEqual(asked, [], name);
-      assert.equal(event.prevented, false, name);
-    } else {
-      assert.deepEqual(asked, [{ id: 1, op: 'openUrl', args: { url: expected } }], name);
-      assert.equal(event.prevented, true, name);
-    }
+    assert.deepEqual(asked, expected === null ? [] : [{ id: 1, op: 'openUrl', args: { url: expected } }], name);
+    assert.equal(event.prevented, prevented, name);
   }
 });
 

@@ -1,7 +1,7 @@
 import { test, describe, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { STRINGS, t, applyI18n, format } from '../../ui/modules/i18n.js';
+import { STRINGS, COUNTED, t, tCount, unitWord, applyI18n, format } from '../../ui/modules/i18n.js';
 
 const LANGS = ['ug', 'ar', 'tr', 'en'];
 const placeholders = (text) => (text.match(/\{[^{}]*\}/g) || []).sort();
@@ -27,10 +27,10 @@ function installDocument(lang, elements = []) {
 afterEach(() => { delete globalThis.document; });
 
 describe('catalogue shape', () => {
-  test('four languages with the same 157 keys in the same order', () => {
+  test('four languages with the same 160 keys in the same order', () => {
     assert.deepEqual(Object.keys(STRINGS), LANGS);
     const order = Object.keys(STRINGS.en);
-    assert.equal(order.length, 157);
+    assert.equal(order.length, 160);
     for (const lang of LANGS) assert.deepEqual(Object.keys(STRINGS[lang]), order, lang);
   });
 
@@ -53,6 +53,7 @@ describe('catalogue shape', () => {
       'update.fromTo': ['{from}', '{to}'],
       'update.downloading': ['{p}'],
       'update.error': ['{msg}'],
+      'settings.customUntypeable': ['{chars}', '{lang}'],
     });
   });
 
@@ -142,6 +143,13 @@ describe('writing conventions', () => {
     assert.ok(S.ug['update.portableHint'].includes('portable'));
   });
 
+  test('mended texts: the Uyghur possessive, the Turkish portable hint', () => {
+    // The final ە of ستۇدىيە raises to ى before the possessive.
+    assert.equal(STRINGS.ug['brand.nameLocal'], 'ئىنكۋېيل ستۇدىيىسى');
+    // The new file takes the old one's place, not the other way round.
+    assert.equal(STRINGS.tr['update.portableHint'], 'Bu taşınabilir sürümdür. Yeni dosyayı indirip eskisinin yerine koyun.');
+  });
+
   test('language names, brand name and website are identical in every catalogue', () => {
     const own = { 'lang.ug': 'ئۇيغۇرچە', 'lang.ar': 'العربية', 'lang.tr': 'Türkçe', 'lang.en': 'English', 'brand.name': 'Inkvale' };
     for (const [key, text] of Object.entries(own)) for (const l of LANGS) assert.equal(STRINGS[l][key], text, `${l} ${key}`);
@@ -210,6 +218,56 @@ describe('t', () => {
       const seen = LANGS.map((l) => { installDocument(l); return t(key); });
       assert.equal(new Set(seen).size, 1, key);
     }
+  });
+});
+
+describe('counted units', () => {
+  // [language, key, count, expected]
+  const cases = [
+    ['ar', 'time.min', 0, '0 دقيقة'],
+    ['ar', 'time.min', 1, '1 دقيقة'],
+    ['ar', 'time.min', 2, '2 دقيقتان'],
+    ['ar', 'time.min', 3, '3 دقائق'],
+    ['ar', 'time.min', 10, '10 دقائق'],
+    ['ar', 'time.min', 11, '11 دقيقة'],
+    ['ar', 'time.min', 100, '100 دقيقة'],
+    ['ar', 'time.min', 105, '105 دقائق'],
+    ['ar', 'time.hours', 3, '3 ساعات'],
+    ['ar', 'time.hours', 2, '2 ساعتان'],
+    ['ar', 'time.hours', 25, '25 ساعة'],
+    ['ar', 'settings.goalUnit', 5, '5 دقائق'],
+    ['ar', 'settings.goalUnit', 10, '10 دقائق'],
+    ['ar', 'settings.goalUnit', 15, '15 دقيقة'],
+    ['en', 'settings.goalUnit', 1, '1 minute'],
+    ['en', 'settings.goalUnit', 5, '5 minutes'],
+    ['en', 'time.min', 1, '1 min'],
+    ['en', 'time.hours', 2, '2 hr'],
+    ['tr', 'time.min', 5, '5 dk'],
+    ['tr', 'settings.goalUnit', 1, '1 dakika'],
+    ['tr', 'settings.goalUnit', 10, '10 dakika'],
+    ['ug', 'time.min', 1, '1 مىنۇت'],
+    ['ug', 'settings.goalUnit', 10, '10 مىنۇت'],
+  ];
+  for (const [lang, key, n, expected] of cases) {
+    test(`${lang} ${key} ${n}`, () => {
+      installDocument(lang);
+      assert.equal(tCount(key, n), expected);
+    });
+  }
+
+  test('every form belongs to a catalogue key and a plural category of its language', () => {
+    for (const [lang, keys] of Object.entries(COUNTED)) {
+      const categories = new Intl.PluralRules(lang).resolvedOptions().pluralCategories;
+      for (const [key, forms] of Object.entries(keys)) {
+        assert.ok(key in STRINGS[lang], `${lang} ${key}`);
+        for (const category of Object.keys(forms)) assert.ok(categories.includes(category), `${lang} ${key} ${category}`);
+      }
+    }
+  });
+
+  test('the unit alone follows the number too', () => {
+    installDocument('ar');
+    assert.deepEqual([5, 20].map((n) => unitWord('settings.goalUnit', n)), ['دقائق', 'دقيقة']);
   });
 });
 

@@ -8,9 +8,10 @@ import { join } from 'node:path';
 const DIR = join(import.meta.dirname, '../../ui/modules');
 
 // The core that features build on.
-const CORE = new Set(['bus', 'store', 'shell', 'appearance', 'recording', 'host']);
+const CORE = new Set(['bus', 'store', 'shell', 'appearance', 'recording', 'host', 'dom']);
 // Pure data and rules: they import only each other, so anyone may import them.
-const PURE = new Set(['layouts', 'texts', 'i18n', 'userdata', 'typingrules', 'run', 'keycaps', 'letters', 'freeze']);
+const PURE = new Set(['layouts', 'texts', 'i18n', 'userdata', 'typingrules', 'run', 'keycaps', 'letters', 'freeze', 'customrules',
+  'statsrules', 'heatrules', 'achievementrules', 'course', 'curriculum']);
 const ENTRY = 'app';
 // Every other module is a feature.
 

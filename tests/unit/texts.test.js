@@ -4,20 +4,9 @@ import test from 'node:test';
 import assert from 'node:assert/strict';
 import { TEXTS, shuffle, randomText, wordStream, weakText } from '../../ui/modules/texts.js';
 import { keyFor } from '../../ui/modules/layouts.js';
+import { seeded } from './seeded.js';
 
 const LANGS = ['ug', 'ar', 'tr', 'en'];
-
-/** A small seeded generator (mulberry32), so that runs are reproducible. */
-function seeded(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6D2B79F5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** Runs fn with Math.random replaced by `random`. */
 function withMathRandom(random, fn) {

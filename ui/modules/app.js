@@ -8,18 +8,25 @@
 import { bus } from './bus.js';
 import { store, uiLang } from './store.js';
 import * as shell from './shell.js';
-import { LEVEL, registerLayer, elementLayer, showScreen } from './shell.js';
+import { showScreen } from './shell.js';
 import * as appearance from './appearance.js';
 import { recordSession, updateStreakChip } from './recording.js';
 import { openExternal } from './host.js';
 import * as i18n from './i18n.js';
 import * as sound from './sound.js';
+import * as settings from './settings.js';
 import * as keyboard from './keyboard.js';
 import * as fingers from './fingers.js';
 import * as typing from './typing.js';
 import * as result from './result.js';
 import * as freepractice from './freepractice.js';
+import * as lessons from './lessons.js';
 import * as testmode from './testmode.js';
+import * as storagenotice from './storagenotice.js';
+import * as customtext from './customtext.js';
+import * as stats from './stats.js';
+import * as heatmap from './heatmap.js';
+import * as achievements from './achievements.js';
 import * as updater from './updater.js';
 import * as feedback from './feedback.js';
 import { startFreePractice } from './freepractice.js';
@@ -34,13 +41,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, keyboard, fingers, typing, result, freepractice, testmode, updater, feedback];
-
-// The settings panel has no module yet: until it does, it is a plain
-// layer, open while it carries `open`.
-function registerPlainLayers() {
-  registerLayer(elementLayer('settings-panel', LEVEL.panel));
-}
+const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, lessons, stats, testmode, heatmap, customtext, storagenotice, achievements, updater, feedback];
 
 function wireFrame() {
   $('btn-new-text').addEventListener('click', () => startFreePractice());
@@ -59,7 +60,6 @@ export function boot() {
   store.load();
   appearance.init();
   for (const m of FEATURES) m.init();
-  registerPlainLayers();
   i18n.applyI18n();
   keyboard.renderKeyboard(uiLang());
   updateStreakChip();

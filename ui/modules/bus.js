@@ -9,33 +9,45 @@
 //
 // | event              | payload                                    | emitted by                    | listened to by |
 // |--------------------|--------------------------------------------|-------------------------------|----------------|
-// | `screen-changed`   | screen id: `home`, `lessons`, `progress`   | shell.showScreen, every time  | — |
+// | `screen-changed`   | screen id: `home`, `lessons`, `progress`   | shell.showScreen, every time  | lessons (draws its screen), stats, heatmap, achievements |
 // | `practice-started` | the start options of the run               | the engine (typing)           | testmode (hides its menu) |
-// | `session-recorded` | the Session result, with `date`, `isRecord`| recording.recordSession       | — |
-// | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance |
-// | `settings-changed` | the changed setting's name (store.js)      | store.update, after the save  | appearance |
+// | `session-recorded` | the Session result, with `date`, `isRecord`| recording.recordSession       | lessons (stores stars, first), stats, heatmap; achievements (LATE) |
+// | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance, freepractice (a new run), lessons (redraws), customtext, heatmap, achievements |
+// | `settings-changed` | the changed setting's name (store.js)      | store.update, after the save  | appearance, settings (its controls), customtext (`lang`), stats, achievements |
 // | `virtual-key`      | { char, code } of an on-screen key         | keyboard, on a mouse press    | the engine (typing) |
 //
 // A language change emits `lang-changed` and then `settings-changed` with
 // `lang`; a volume change is saved but not announced. Order matters where a
 // listener needs another's work: appearance sets the root language before
-// any text is looked up, and lesson stars must be stored before achievements
-// look at them, so lessons boot before achievements.
+// any text is looked up. A listener that judges what the other listeners of
+// an event wrote registers in the LATE phase: the achievements look at the
+// lesson stars of the run that just ended, so they hear `session-recorded`
+// after every ordinary listener, whatever the boot order of the features.
+
+/** Listener phases: every NORMAL listener of an event runs before any LATE one. */
+export const NORMAL = 0;
+export const LATE = 1;
 
 /** A bus of its own (the tests make one; the UI shares `bus`). */
 export function createBus(log = console) {
+  // Event → one list per phase, each in registration order.
   const listeners = new Map();
   return {
-    on(evt, fn) {
-      if (!listeners.has(evt)) listeners.set(evt, []);
-      listeners.get(evt).push(fn);
+    on(evt, fn, phase = NORMAL) {
+      if (phase !== NORMAL && phase !== LATE) throw new Error('unknown listener phase: ' + phase);
+      if (!listeners.has(evt)) listeners.set(evt, [[], []]);
+      listeners.get(evt)[phase].push(fn);
     },
     emit(evt, payload) {
-      for (const fn of listeners.get(evt) || []) {
-        try {
-          fn(payload);
-        } catch (err) {
-          log.error('bus:' + evt, err);
+      const phases = listeners.get(evt);
+      if (!phases) return;
+      for (const list of phases) {
+        for (const fn of list) {
+          try {
+            fn(payload);
+          } catch (err) {
+            log.error('bus:' + evt, err);
+          }
         }
       }
     },

@@ -2,8 +2,8 @@
 // for the next key lit. The drawing is built once and never mirrored; only
 // the lit state changes. The geometry is exported for the unit tests.
 import { deepFreeze } from './freeze.js';
+import { svgEl } from './dom.js';
 
-const SVG_NS = 'http://www.w3.org/2000/svg';
 
 export const WIDTH = 560;
 export const HEIGHT = 130;
@@ -66,12 +66,6 @@ let host = null;
 const groups = new Map();
 let lit = [];
 let litId = null;
-
-function svgEl(tag, attrs) {
-  const el = document.createElementNS(SVG_NS, tag);
-  for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, String(v));
-  return el;
-}
 
 function fingerGroup(fingerId, capsule) {
   const g = svgEl('g', { class: 'finger', 'data-finger': fingerId });

@@ -1,6 +1,8 @@
 // Free practice: random sentences of the interface language, the run the
 // home screen starts with and returns to. Its practice source makes the
-// result dialog's next button a new free practice.
+// result dialog's next button a new free practice. A language change drops
+// the run in progress, unrecorded, for a free practice in the new language.
+import { bus } from './bus.js';
 import { uiLang } from './store.js';
 import { randomText } from './texts.js';
 import { startPractice, registerSource } from './typing.js';
@@ -15,4 +17,5 @@ export function init() {
   registerSource('free', {
     next: () => ({ key: 'result.newText', start: startFreePractice }),
   });
+  bus.on('lang-changed', () => startFreePractice());
 }

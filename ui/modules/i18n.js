@@ -118,6 +118,9 @@ const UG = {
   'settings.delete': 'ئۆچۈرۈش',
   'settings.reset': 'بارلىق سانلىق مەلۇماتنى ئۆچۈرۈش',
   'settings.resetConfirm': 'ھەممىنى راستىنلا ئۆچۈرەمسىز؟ بۇنى ئەسلىگە كەلتۈرگىلى بولمايدۇ.',
+  'settings.close': 'تاقاش',
+  'settings.customLong': 'تېكىست بەك ئۇزۇن — ئەڭ كۆپ بولغاندا 20000 ھەرپ بولسۇن',
+  'settings.customUntypeable': '{lang} كۇنۇپكا تاختىسىدا بۇ ھەرپلەرنى يازغىلى بولمايدۇ: {chars}',
   'theme.atlas': 'ئەتلەس',
   'theme.tengritagh': 'تەڭرىتاغ',
   'theme.teklimakan': 'تەكلىماكان',
@@ -159,7 +162,7 @@ const UG = {
   'time.min': 'مىنۇت',
   'time.hours': 'سائەت',
   'brand.name': 'Inkvale',
-  'brand.nameLocal': 'ئىنكۋېيل ستۇدىيەسى',
+  'brand.nameLocal': 'ئىنكۋېيل ستۇدىيىسى',
   'brand.tagline': 'كىچىك بىر مۇستەقىل ستۇدىيە تەرىپىدىن كۆڭۈل قويۇپ ياسالدى.',
   'brand.about': 'كىچىك بىر مۇستەقىل ستۇدىيە تەرىپىدىن كۆڭۈل قويۇپ ياسالدى. بىز ئۇيغۇرچە، ئەرەبچە، تۈركچە ۋە ئىنگلىزچە يېزىش ئۈچۈن ئاددىي ۋە قولاي قوراللارنى ياسايمىز.',
   'brand.urlLabel': 'تور بېكەت:',
@@ -279,6 +282,9 @@ const AR = {
   'settings.delete': 'حذف',
   'settings.reset': 'مسح كل البيانات',
   'settings.resetConfirm': 'هل تريد حقًا مسح كل شيء؟ لا يمكن التراجع عن ذلك.',
+  'settings.close': 'إغلاق',
+  'settings.customLong': 'النص طويل جدًا — 20000 حرف على الأكثر',
+  'settings.customUntypeable': 'لا يمكن كتابة هذه الأحرف على لوحة مفاتيح {lang}: {chars}',
   'theme.atlas': 'أطلس',
   'theme.tengritagh': 'تنغري تاغ',
   'theme.teklimakan': 'تكلامكان',
@@ -440,6 +446,9 @@ const TR = {
   'settings.delete': 'Sil',
   'settings.reset': 'Tüm verileri sil',
   'settings.resetConfirm': 'Her şey gerçekten silinsin mi? Bu işlem geri alınamaz.',
+  'settings.close': 'Kapat',
+  'settings.customLong': 'Metin çok uzun — en fazla 20000 karakter olmalı',
+  'settings.customUntypeable': 'Bu karakterler {lang} klavyede yazılamaz: {chars}',
   'theme.atlas': 'Atlas',
   'theme.tengritagh': 'Tanrı Dağı',
   'theme.teklimakan': 'Taklamakan',
@@ -467,7 +476,7 @@ const TR = {
   'update.installing': 'Yükleniyor, uygulama yeniden başlatılacak…',
   'update.error': 'Güncelleme başarısız: {msg}',
   'update.download': 'Yeni sürümü indir',
-  'update.portableHint': 'Bu taşınabilir sürümdür. Yeni dosyayı indirip eskisiyle değiştirin.',
+  'update.portableHint': 'Bu taşınabilir sürümdür. Yeni dosyayı indirip eskisinin yerine koyun.',
   'update.downloadOpened': 'İndirme tarayıcınızda açıldı',
   'feedback.title': 'Geri Bildirim',
   'feedback.hint': 'Bir hata, öneri ya da dileğinizi doğrudan bize iletin.',
@@ -601,6 +610,9 @@ const EN = {
   'settings.delete': 'Delete',
   'settings.reset': 'Erase all data',
   'settings.resetConfirm': 'Really erase everything? This cannot be undone.',
+  'settings.close': 'Close',
+  'settings.customLong': 'Text too long — at most 20,000 characters',
+  'settings.customUntypeable': "These characters can't be typed on the {lang} keyboard: {chars}",
   'theme.atlas': 'Atlas',
   'theme.tengritagh': 'Tengri Tagh',
   'theme.teklimakan': 'Taklamakan',
@@ -650,6 +662,23 @@ const EN = {
 };
 export const STRINGS = deepFreeze({ ug: UG, ar: AR, tr: TR, en: EN });
 
+// Units counted by a number in front of them whose word agrees with that
+// number: per language and key, the word for each plural category of the
+// language (Intl.PluralRules) that differs from the catalogue text, which
+// serves every other category. Uyghur and Turkish keep the singular after a
+// number; Arabic takes the dual for 2 and the plural for 3 to 10 (and 103
+// to 110, …), the singular otherwise.
+export const COUNTED = deepFreeze({
+  ar: {
+    'time.min': { two: 'دقيقتان', few: 'دقائق' },
+    'time.hours': { two: 'ساعتان', few: 'ساعات' },
+    'settings.goalUnit': { two: 'دقيقتان', few: 'دقائق' },
+  },
+  en: {
+    'settings.goalUnit': { one: 'minute' },
+  },
+});
+
 const has = (map, key) => Object.prototype.hasOwnProperty.call(map, key);
 
 /** Nothing to set up; present so the module has the shape the boot expects. */
@@ -682,6 +711,31 @@ export function t(key, vars) {
   else if (has(STRINGS.en, key)) text = STRINGS.en[key];
   else return key;
   return vars ? format(text, vars) : text;
+}
+
+const pluralRules = new Map();
+function pluralCategory(lang, n) {
+  if (!pluralRules.has(lang)) pluralRules.set(lang, new Intl.PluralRules(lang));
+  return pluralRules.get(lang).select(n);
+}
+
+/**
+ * The word of the counted unit `key` (`time.min`, `time.hours`,
+ * `settings.goalUnit`) that agrees with the number `n` in the current language.
+ */
+export function unitWord(key, n) {
+  const lang = currentLang();
+  const forms = COUNTED[lang]?.[key];
+  if (forms) {
+    const form = forms[pluralCategory(lang, n)];
+    if (form) return form;
+  }
+  return t(key);
+}
+
+/** The number `n`, a space, and the unit `key` in the form that agrees with it: "5 min". */
+export function tCount(key, n) {
+  return n + ' ' + unitWord(key, n);
 }
 
 /** Fills every marked element of the document: text, then tooltips, then placeholders. */

@@ -3,7 +3,7 @@
 // the next button. What the title, the stars and the next button are comes
 // from the run's practice source, through the engine; this module only
 // draws them. It is a dialog layer of the shell.
-import { LEVEL, registerLayer, refreshUiLock } from './shell.js';
+import { LEVEL, registerLayer, refreshUiLock, isScreen, showScreen } from './shell.js';
 import { t } from './i18n.js';
 import { formatTime } from './typingrules.js';
 
@@ -12,22 +12,56 @@ const $ = (id) => document.getElementById(id);
 // The actions of the dialog's buttons for the result it shows.
 let again = null;
 let next = null;
+// What had the focus before the dialog opened; it gets it back on closing.
+let returnFocus = null;
 
 /** Whether the dialog is open. */
 export function isOpen() {
   return $('result-modal')?.classList.contains('open') ?? false;
 }
 
-/** Opens the dialog and recomputes the UI lock. */
-export function openModal() {
-  $('result-modal').classList.add('open');
-  refreshUiLock();
+/** The dialog's buttons that show, in focus order. */
+function buttons() {
+  return [...$('result-modal').querySelectorAll('button')].filter((b) => !b.classList.contains('hidden') && !b.disabled);
 }
 
-/** Closes the dialog and recomputes the UI lock. */
-export function closeModal() {
-  $('result-modal').classList.remove('open');
+/**
+ * Opens the dialog, recomputes the UI lock, and moves the focus to its
+ * primary action, so that Enter and Space act in the dialog and never on a
+ * button hidden behind it.
+ */
+export function openModal() {
+  const modal = $('result-modal');
+  if (!modal.classList.contains('open')) returnFocus = document.activeElement;
+  modal.classList.add('open');
   refreshUiLock();
+  const shown = buttons();
+  (shown.find((b) => b.classList.contains('primary')) || shown[0])?.focus();
+}
+
+/** Closes the dialog, recomputes the UI lock and gives the focus back. */
+export function closeModal() {
+  const modal = $('result-modal');
+  const wasOpen = modal.classList.contains('open');
+  modal.classList.remove('open');
+  refreshUiLock();
+  if (!wasOpen) return;
+  const back = returnFocus;
+  returnFocus = null;
+  if (back?.isConnected && back !== document.body) back.focus();
+  else document.activeElement?.blur();
+}
+
+// Tab and Shift+Tab go round the dialog's buttons while it is open. The
+// key's code too: WebKitGTK names Shift+Tab (GTK's left tab) "Unidentified".
+function keepFocusInside(e) {
+  if ((e.key !== 'Tab' && e.code !== 'Tab') || !isOpen()) return;
+  const shown = buttons();
+  if (shown.length === 0) return;
+  e.preventDefault();
+  const at = shown.indexOf(document.activeElement);
+  const step = e.shiftKey ? -1 : 1;
+  shown[at < 0 ? 0 : (at + step + shown.length) % shown.length].focus();
 }
 
 function resultCell(value, labelKey) {
@@ -87,13 +121,15 @@ export function showResult(result, how) {
 
 export function init() {
   registerLayer({ id: 'result-modal', level: LEVEL.dialog, isOpen, close: closeModal });
-  // Each button closes the dialog first, so that the run it starts counts keys.
-  $('btn-result-again').addEventListener('click', () => {
+  window.addEventListener('keydown', keepFocusInside);
+  // Each button closes the dialog first and brings the learner home (a
+  // timed test may have ended behind another screen), so that the run it
+  // starts counts keys.
+  const onward = (action) => () => {
     closeModal();
-    again?.();
-  });
-  $('btn-result-next').addEventListener('click', () => {
-    closeModal();
-    next?.start();
-  });
+    if (!isScreen('home')) showScreen('home');
+    action();
+  };
+  $('btn-result-again').addEventListener('click', onward(() => again?.()));
+  $('btn-result-next').addEventListener('click', onward(() => next?.start()));
 }

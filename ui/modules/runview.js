@@ -1,63 +1,232 @@
-// The engine's view: draws a run (run.js) on the home screen — the text as
-// one cell per character (a lam-alef pair shares one), the cell markers, the
-// live statistics and the practice label — and keeps the expected cell in
-// view. A keystroke touches only the cells it changes and the statistics
-// whose text changed; work that no keystroke has to wait for (cells of
-// appended text, moving typed lines aside) is left for idle time.
+// The engine's view: draws a run (run.js) on the home screen — the text, the
+// states of its letters, the live statistics and the practice label — and
+// keeps the expected letter in view.
+//
+// The text is drawn word by word (textpaint.js): one cell (marker `char`)
+// per word and per space, each shaped as one run, so Arabic script joins
+// as a reader expects. A letter's state is painted onto its word; the
+// expected letter gets one box behind it. The display shows whole lines
+// only and scrolls by whole lines.
+//
+// A keystroke touches only the words it changes, the box and the statistics
+// whose text changed; a word's geometry is measured once. Work that no
+// keystroke has to wait for (words of appended text, moving typed lines
+// aside) is left for idle time.
 import { LAYOUTS } from './layouts.js';
-import { cellGroups, formatTime } from './typingrules.js';
+import { formatTime } from './typingrules.js';
+import { wordRuns, wordCells, wordElement, cellSpans, paintStates } from './textpaint.js';
 
 const RETIRE_LINES = 8;
 
 const $ = (id) => document.getElementById(id);
 
 let run = null;
-// One cell per character index; the two indices of a lam-alef share one.
-let spans = [];
+// The drawn words and spaces in text order: { el, index (in words), start,
+// end, space, cells, painted (the states last painted), geo (offsets in the
+// display), spans (the cells' measured extents) }.
+let words = [];
+// Character index → its word, and → the first index of its cell.
+let wordOf = [];
+let cellOf = [];
+// Cell start index → true once a keystroke missed it.
+let missed = [];
+// Words painted since the last paint() call.
+const dirty = new Set();
+// Words painted with a gradient: remeasured when the layout changes.
+const mixed = new Set();
+// The box behind the expected letter.
+let box = null;
+// Bumped whenever words may have moved (size, font); older measurements are stale.
+let layoutGen = 0;
 // Last texts written to the live statistics, so a keystroke writes only what changed.
 const shown = { wpm: null, acc: null, time: null, err: null };
 let lastScrollTop = -1;
-// The block that holds the cells from liveStart on; typed lines before it
-// sit in blocks of their own (see retireTypedLines).
+// The block that holds the words from words[liveStart] on; typed lines
+// before it sit in blocks of their own (see retireTypedLines).
 let live = null;
 let liveStart = 0;
 let lineHeight = 0;
-// Cells exist for chars[0..drawnTo); text appended to an endless run gets its
-// cells when the page is idle (see whenIdle), long before the learner reaches it.
+// Whole lines the display shows.
+let lines = 1;
+// Words exist for chars[0..drawnTo); text appended to an endless run gets its
+// words when the page is idle (see whenIdle), long before the learner reaches it.
 let drawnTo = 0;
 // The run whose idle work is queued; a new drawing clears it, so a queued
 // job never touches a newer run.
 let idleRun = null;
 
-function appendCells(from) {
+function appendWords(from) {
+  const chars = run.chars;
+  // Text appended straight after a word (no space between) continues it.
+  const last = words.at(-1);
+  if (last && !last.space && chars[from] !== ' ' && last.end === from) {
+    words.pop();
+    mixed.delete(last);
+    last.el.remove();
+    from = last.start;
+  }
   const frag = document.createDocumentFragment();
-  drawnTo = run.chars.length;
-  for (const [k, len] of cellGroups(run.chars, from)) {
-    const cell = document.createElement('span');
-    cell.className = run.chars[k] === ' ' ? 'char sp' : 'char';
-    cell.textContent = len === 1 ? run.chars[k] : run.chars[k] + run.chars[k + 1];
-    for (let j = 0; j < len; j++) spans[k + j] = cell;
-    frag.append(cell);
+  const added = words.length;
+  drawnTo = chars.length;
+  for (const [start, end, space] of wordRuns(chars, from)) {
+    const w = { el: wordElement(chars, start, end, space), index: words.length, start, end, space,
+      cells: wordCells(chars, start, end), painted: null, geo: null, spans: null };
+    for (const [k, len] of w.cells) {
+      for (let j = 0; j < len; j++) {
+        wordOf[k + j] = w;
+        cellOf[k + j] = k;
+      }
+    }
+    words.push(w);
+    frag.append(w.el);
   }
   live.append(frag);
+  // In the document first: a word with letters of two states is measured.
+  for (let n = added; n < words.length; n++) paintWord(words[n]);
 }
 
-/** Draws the cells of a new run, in its language's direction, scrolled to the top. */
+/** Draws the words of a new run, in its language's direction, scrolled to the top. */
 export function draw(r) {
   run = r;
   const display = $('text-display');
   display.dir = LAYOUTS[run.lang]?.dir || 'ltr';
   live = document.createElement('div');
   live.className = 'live';
-  display.replaceChildren(live);
+  box = document.createElement('div');
+  box.className = 'wbox';
+  display.replaceChildren(box, live);
+  words = [];
+  wordOf = [];
+  cellOf = [];
+  missed = [];
+  dirty.clear();
+  mixed.clear();
   liveStart = 0;
-  lineHeight = 0;
   idleRun = null;
-  spans = new Array(run.chars.length);
-  appendCells(0);
-  lastScrollTop = -1;
+  appendWords(0);
+  fit();
   display.scrollTop = 0;
   for (const k of Object.keys(shown)) shown[k] = null;
+}
+
+/**
+ * Sizes the display to whole lines: as many as the room the window leaves
+ * it, so no line shows in part at its bottom. The block padding is drawn as
+ * border (see the style), so text scrolled out at the top is clipped too.
+ * Called for a new run and whenever the window, the text size or the fonts
+ * change; words are measured anew after it.
+ */
+export function fit() {
+  if (!run) return;
+  const display = $('text-display');
+  // Hidden with its screen: fitted when the home screen shows again.
+  if (display.getClientRects().length === 0) return;
+  const inline = display.style;
+  inline.blockSize = inline.minBlockSize = inline.maxBlockSize = inline.lineHeight = '';
+  const style = getComputedStyle(display);
+  // Lines of whole pixels: scroll offsets are whole pixels in WebKit, so
+  // only then does a scroll by whole lines leave no sliver of a line.
+  lineHeight = Math.round(parseFloat(style.lineHeight)) || 40;
+  inline.lineHeight = `${lineHeight}px`;
+  const borders = parseFloat(style.borderTopWidth) + parseFloat(style.borderBottomWidth);
+  const height = display.getBoundingClientRect().height;
+  const room = height - borders;
+  lines = Math.max(1, Math.floor(room / lineHeight + 0.05));
+  if (Math.abs(room - lines * lineHeight) > 0.5) {
+    // The style's least size counts the padding unrounded while the border
+    // that draws it is whole pixels, and the lines are rounded: the size the
+    // style gives may differ from whole lines by a pixel either way.
+    const size = `${lines * lineHeight + borders}px`;
+    inline.blockSize = inline.minBlockSize = size;
+    if (lines * lineHeight + borders > height) inline.maxBlockSize = size;
+  }
+  layoutGen++;
+  for (const w of mixed) dirty.add(w);
+  paint(true);
+  lastScrollTop = -1;
+  scrollToCurrent(true);
+}
+
+/**
+ * Keeps the display fitted while the window, the fonts or the home screen's
+ * share of the window change (a setting changing calls fit() itself).
+ */
+export function watchLayout() {
+  window.addEventListener('resize', fit);
+  // A face that finishes loading reshapes the words drawn in a fallback.
+  document.fonts?.addEventListener?.('loadingdone', fit);
+}
+
+/** The states of a word's cells now: pending, done, err, current or current-err. */
+function statesOf(w) {
+  const i = run.i;
+  return w.cells.map(([k, len]) => {
+    if (i >= k && i < k + len) return missed[k] ? 'current-err' : 'current';
+    if (k + len <= i) return missed[k] ? 'err' : 'done';
+    return 'pending';
+  });
+}
+
+function measure(w) {
+  if (w.spans?.gen !== layoutGen) {
+    w.spans = { gen: layoutGen, spans: cellSpans(w.el, run.chars, w.cells), width: w.el.getBoundingClientRect().width };
+  }
+  return w.spans;
+}
+
+function paintWord(w, force = false) {
+  const states = statesOf(w);
+  if (!force && w.painted && states.every((s, k) => s === w.painted[k])) return;
+  w.painted = states;
+  // A space draws no ink: its state shows only through the box.
+  if (w.space) {
+    w.el.dataset.state = states[0];
+    return;
+  }
+  paintStates(w.el, states, () => measure(w));
+  if (w.el.dataset.state === 'mixed') mixed.add(w);
+  else mixed.delete(w);
+}
+
+/** Where a word lies in the display's scrolled content, measured once per layout. */
+function geometry(w) {
+  if (w.geo?.gen !== layoutGen) {
+    const el = w.el;
+    w.geo = { gen: layoutGen, left: el.offsetLeft, top: el.offsetTop, width: el.offsetWidth, height: el.offsetHeight };
+  }
+  return w.geo;
+}
+
+/** Puts the box behind the expected cell, or hides it past the end. */
+function placeBox() {
+  const w = wordOf[run.i];
+  if (!w) {
+    box.hidden = true;
+    return;
+  }
+  const k = cellOf[run.i];
+  const g = geometry(w);
+  let left = 0;
+  let width = g.width;
+  if (w.cells.length > 1) {
+    const [from, to] = measure(w).spans[w.cells.findIndex((c) => c[0] === k)];
+    left = from;
+    width = to - from;
+  }
+  box.hidden = false;
+  box.classList.toggle('err', !!missed[k]);
+  const s = box.style;
+  s.left = `${g.left + left}px`;
+  s.top = `${g.top}px`;
+  s.width = `${width}px`;
+  s.height = `${g.height}px`;
+}
+
+/** Repaints what changed since the last call and moves the box. */
+export function paint(force = false) {
+  for (const w of dirty) paintWord(w, force);
+  dirty.clear();
+  if (box) placeBox();
 }
 
 /**
@@ -67,18 +236,18 @@ export function draw(r) {
  * The cut is at the start of the current line, so every line wraps as before.
  */
 function retireTypedLines() {
-  const cur = spans[run.i];
+  const cur = wordOf[run.i];
   if (!cur) return;
-  if (!lineHeight) lineHeight = parseFloat(getComputedStyle(live).lineHeight) || 40;
-  const top = cur.offsetTop;
+  const top = cur.el.offsetTop;
+  const first = words[liveStart];
   // Offsets are whole pixels and the line height is not: half a line of slack.
-  if (top - spans[liveStart].offsetTop < (RETIRE_LINES - 0.5) * lineHeight) return;
-  let cut = run.i;
-  while (cut > liveStart && top - spans[cut - 1].offsetTop < lineHeight / 2) cut--;
+  if (top - first.el.offsetTop < (RETIRE_LINES - 0.5) * lineHeight) return;
+  let cut = cur.index;
+  while (cut > liveStart && top - words[cut - 1].el.offsetTop < lineHeight / 2) cut--;
   if (cut <= liveStart) return;
   const range = document.createRange();
-  range.setStartBefore(spans[liveStart]);
-  range.setEndBefore(spans[cut]);
+  range.setStartBefore(first.el);
+  range.setEndBefore(words[cut].el);
   const past = document.createElement('div');
   past.className = 'past';
   past.append(range.extractContents());
@@ -86,9 +255,9 @@ function retireTypedLines() {
   liveStart = cut;
 }
 
-/** Cells for text appended since the last drawing; a no-op when there is none. */
+/** Words for text appended since the last drawing; a no-op when there is none. */
 function drawPending() {
-  if (drawnTo < run.chars.length) appendCells(drawnTo);
+  if (drawnTo < run.chars.length) appendWords(drawnTo);
 }
 
 function requestIdle(fn) {
@@ -98,7 +267,7 @@ function requestIdle(fn) {
 }
 
 /**
- * Queues the work no keystroke has to wait for: the cells of appended text
+ * Queues the work no keystroke has to wait for: the words of appended text
  * and moving typed lines out of the live block. Its style and layout are
  * settled in the idle callback too, so the next keystroke does not pay for it.
  */
@@ -114,48 +283,69 @@ function whenIdle() {
   });
 }
 
-/** The run's text grew at its end: its cells come in idle time. */
+/** The run's text grew at its end: its words come in idle time. */
 export function textGrew() {
   whenIdle();
 }
 
-/** Marks n characters from index `at` typed: `done`, no longer `current`. */
+/** Marks n characters from index `at` typed. */
 export function markDone(at, n) {
-  for (let j = 0; j < n; j++) {
-    const cell = spans[at + j];
-    cell.classList.remove('current');
-    cell.classList.add('done');
-  }
+  dirty.add(wordOf[at]);
+  dirty.add(wordOf[at + n - 1]);
 }
 
 /** Marks the cell at index `at` missed. */
 export function markMissed(at) {
-  spans[at].classList.add('err');
+  missed[cellOf[at]] = true;
+  dirty.add(wordOf[at]);
 }
 
-/** Marks the expected cell. */
+/** Marks the expected cell and repaints what the keystroke changed. */
 export function markCurrent() {
   // The idle drawing runs long before the learner gets 40 characters further;
-  // should it not have, the cell is drawn now.
-  if (!spans[run.i]) drawPending();
-  spans[run.i]?.classList.add('current');
+  // should it not have, the words are drawn now.
+  if (run.i < run.chars.length && !wordOf[run.i]) drawPending();
+  if (wordOf[run.i]) dirty.add(wordOf[run.i]);
+  paint();
 }
 
 function reducedMotion() {
   return window.matchMedia?.('(prefers-reduced-motion: reduce)').matches ?? false;
 }
 
-/** Keeps the bottom of the expected cell at the middle of the display. */
-export function scrollToCurrent() {
-  const cell = spans[run.i];
-  if (!cell) return;
-  const display = $('text-display');
-  const target = Math.max(0, cell.offsetTop - display.clientHeight / 2 + cell.offsetHeight);
+/**
+ * Scrolls by whole lines so that the expected letter's line is the middle
+ * one of the lines shown (of an even number, the upper of the two middle
+ * ones): its bottom edge at or just below the display's middle.
+ */
+export function scrollToCurrent(instant = false) {
+  const w = wordOf[run.i];
+  if (!w) return;
+  const g = geometry(w);
+  const line = Math.floor((g.top + g.height / 2) / lineHeight);
+  const target = Math.max(0, line - (Math.ceil(lines / 2) - 1)) * lineHeight;
   if (target === lastScrollTop) return;
   lastScrollTop = target;
   // A new line: typed lines may have gathered enough to move out.
   whenIdle();
-  display.scrollTo({ top: target, behavior: reducedMotion() ? 'instant' : 'smooth' });
+  const display = $('text-display');
+  display.scrollTo({ top: target, behavior: instant || reducedMotion() ? 'instant' : 'smooth' });
+}
+
+/**
+ * The drawn cells in text order with the state each was last painted in:
+ * [{ ch, state }], state one of pending, done, err (typed after a miss) and
+ * current. For inspection and tests.
+ */
+export function states() {
+  const out = [];
+  for (const w of words) {
+    w.cells.forEach(([k, len], c) => {
+      const state = w.painted[c];
+      out.push({ ch: run.chars.slice(k, k + len).join(''), state: state.startsWith('current') ? 'current' : state });
+    });
+  }
+  return out;
 }
 
 function setStat(id, name, text) {

@@ -111,6 +111,15 @@ export function getState() {
   return { running, finished, i, hits, misses, mode, lang, len: run.chars.length };
 }
 
+/**
+ * The drawn text's cells with the state each shows: [{ ch, state }], state
+ * one of pending, done, err (typed after a miss) and current; empty before
+ * the first run. For inspection, like getState.
+ */
+export function textStates() {
+  return run ? view.states() : [];
+}
+
 function keystrokesCount() {
   return !!run && run.running && !uiLocked() && isScreen('home');
 }
@@ -141,17 +150,21 @@ function feed(cands, code) {
     view.markDone(fed.at, fed.n);
     sound.key(true);
     if (fed.appended) view.textGrew();
-    if (fed.ended) {
-      finish();
-      return;
-    }
-    markNext();
   } else {
     view.markMissed(fed.at);
     sound.key(false);
     keyboard.flashWrong(code);
   }
+  // Before a finish, so the numbers behind the result dialog include the
+  // keystroke that ended the run.
   view.showStats(run.stats(now));
+  if (fed.ended) {
+    view.paint();
+    finish();
+    return;
+  }
+  if (fed.n > 0) markNext();
+  else view.paint();
   // Last, so the keystroke's style and layout are worked out in one pass.
   if (fed.n > 0) view.scrollToCurrent();
 }
@@ -167,6 +180,8 @@ function onKeyDown(e) {
   if (cands.length === 0) return;
   e.preventDefault();
   keyboard.pressVisual(e.code);
+  // A held key's automatic repeats are not keystrokes of the learner's.
+  if (e.repeat) return;
   feed(cands, e.code);
 }
 
@@ -200,4 +215,11 @@ function finish() {
 export function init() {
   window.addEventListener('keydown', onKeyDown);
   bus.on('virtual-key', onVirtualKey);
+  view.watchLayout();
+  // The text size, the keyboard and the finger guide change the room the
+  // text has; a hidden home screen is fitted when it shows again.
+  bus.on('settings-changed', () => view.fit());
+  bus.on('screen-changed', (id) => {
+    if (id === 'home') view.fit();
+  });
 }

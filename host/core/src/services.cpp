@@ -46,7 +46,7 @@ void Services::handle(std::string_view window, std::string_view documentUrl, std
     responder->fail(error->message);
     return;
   }
-  const auto& request = std::get<Request>(decoded);
+  auto& request = std::get<Request>(decoded);
   responder->setRequestId(request.id);
   const auto handler = handlers_.find(request.op);
   if (handler == handlers_.end()) {
@@ -60,6 +60,12 @@ void Services::handle(std::string_view window, std::string_view documentUrl, std
     if (auto refusal = permissions_.check(window, request.op, address)) {
       responder->fail(*refusal);
       return;
+    }
+    // The handler gets the address in the form that was checked, so what it
+    // hands on is exactly what passed.
+    if (address != nullptr) {
+      auto checked = PermissionSet::normalized(*address);
+      request.args[scope.addressArg] = std::move(*checked);
     }
     handler->second(request.args, responder);
   } catch (const std::exception& e) {

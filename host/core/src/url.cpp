@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 #include "yazvil/app_info.h"
 
@@ -46,6 +48,73 @@ std::optional<std::string> part(CURLU* h, CURLUPart which, unsigned flags = 0) {
   return std::string(owned.get());
 }
 
+// The host as written in a hierarchical address ("//" already taken off):
+// after the last '@', before the port. nullopt when there is none.
+std::optional<std::string_view> writtenHost(std::string_view rest) {
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  std::string_view host;
+  if (authority.starts_with('[')) {
+    const auto close = authority.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    host = authority.substr(0, close + 1);
+  } else {
+    host = authority.substr(0, authority.find(':'));
+  }
+  if (host.empty()) return std::nullopt;
+  return host;
+}
+
+// Plain ASCII names and IP literals only: a browser maps other characters
+// (full-width letters, percent escapes) to a host the text does not show.
+bool plainHost(std::string_view host) {
+  if (host.starts_with('[')) {
+    return std::all_of(host.begin() + 1, host.end() - 1,
+                       [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; });
+  }
+  return std::all_of(host.begin(), host.end(),
+                     [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.' || c == '_'; });
+}
+
+// Recipients as a mail program reads them; nothing it would decode again.
+bool plainRecipients(std::string_view to) {
+  constexpr std::string_view kAllowed = ".-_~!$'*+=,@";
+  return std::all_of(to.begin(), to.end(), [&](unsigned char c) {
+    return std::isalnum(c) || kAllowed.find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
+// mailto: keeps the recipients and the standard subject and body; other
+// fields (attach, cc, bcc, anything a mail program may invent) are dropped.
+std::optional<ParsedUrl> parseMailto(std::string_view rest) {
+  rest = rest.substr(0, rest.find('#'));
+  const auto question = rest.find('?');
+  const std::string_view to = rest.substr(0, question);
+  if (!plainRecipients(to)) return std::nullopt;
+  std::string kept;
+  if (question != std::string_view::npos) {
+    std::string_view fields = rest.substr(question + 1);
+    bool seenSubject = false, seenBody = false;
+    while (!fields.empty()) {
+      const auto amp = fields.find('&');
+      const std::string_view field = fields.substr(0, amp);
+      fields = amp == std::string_view::npos ? std::string_view{} : fields.substr(amp + 1);
+      const auto equals = field.find('=');
+      const std::string name = lower(field.substr(0, equals));
+      const std::string_view value = equals == std::string_view::npos ? "" : field.substr(equals + 1);
+      bool& seen = name == "subject" ? seenSubject : seenBody;
+      if ((name != "subject" && name != "body") || seen) continue;
+      seen = true;
+      kept += (kept.empty() ? "" : "&") + name + "=" + std::string(value);
+    }
+  }
+  ParsedUrl url;
+  url.scheme = "mailto";
+  url.opaque = std::string(to) + (kept.empty() ? "" : "?" + kept);
+  url.normalized = "mailto:" + url.opaque;
+  return url;
+}
+
 }  // namespace
 
 std::optional<ParsedUrl> parseUrl(std::string_view text) {
@@ -60,10 +129,25 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   url.scheme = lower(text.substr(0, *schemeLen));
   url.opaque = std::string(text.substr(*schemeLen + 1));
   url.hierarchical = url.opaque.starts_with("//");
+  // A browser reads "https:host/x" as "https://host/x": the special schemes
+  // always have a host, so without "//" the text would be checked as one
+  // thing and opened as another.
+  constexpr std::string_view kSpecial[] = {"http", "https", "ws", "wss", "ftp", "file"};
+  if (!url.hierarchical && std::find(std::begin(kSpecial), std::end(kSpecial), url.scheme) != std::end(kSpecial)) {
+    return std::nullopt;
+  }
   if (!url.hierarchical) {
+    if (url.scheme == "mailto") return parseMailto(url.opaque);
     url.normalized = url.scheme + ":" + url.opaque;
     return url;
   }
+  // What is checked must be what a browser opens. It reads a backslash as
+  // '/', decodes a percent-encoded host, and skips an empty authority, so
+  // such text is refused rather than read one way and opened another.
+  if (text.find('\\') != std::string_view::npos) return std::nullopt;
+  const std::string rest = std::exchange(url.opaque, {});  // opaque: non-hierarchical only
+  const auto written = writtenHost(std::string_view(rest).substr(2));
+  if (!written || !plainHost(*written)) return std::nullopt;
   std::unique_ptr<CURLU, CurlUrlDeleter> h(curl_url());
   if (!h) return std::nullopt;
   const std::string raw(text);
@@ -74,10 +158,13 @@ std::optional<ParsedUrl> parseUrl(std::string_view text) {
   auto path = part(h.get(), CURLUPART_PATH);
   auto normalized = part(h.get(), CURLUPART_URL);
   if (!host || !path || !normalized) return std::nullopt;
+  // A host the parser rewrote (127.1 as 127.0.0.1) does not read back as itself.
+  if (lower(*host) != lower(*written)) return std::nullopt;
   url.authority = lower(*host);
   if (auto port = part(h.get(), CURLUPART_PORT, CURLU_NO_DEFAULT_PORT)) url.authority += ":" + *port;
   url.path = *path;
-  if (auto query = part(h.get(), CURLUPART_QUERY)) url.path += "?" + *query;
+  // An empty query is left out of the normalized form, so out of the path too.
+  if (auto query = part(h.get(), CURLUPART_QUERY); query && !query->empty()) url.path += "?" + *query;
   url.normalized = *normalized;
   return url;
 }

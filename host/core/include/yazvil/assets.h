@@ -2,6 +2,7 @@
 // assets, each decompressed only when it is served.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -24,6 +25,23 @@ struct ServedAsset {
 };
 
 inline constexpr std::string_view kIndexPath = "/index.html";
+
+// What every bundle response carries besides its type. The policy lets a
+// document run, style and draw only with the bundle's own files and connect
+// nowhere, whatever a script adds to the page. The index document carries
+// the same policy as a meta element, for ui/ served outside the host; a
+// meta element cannot name frame-ancestors, so that one is left out there.
+inline constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'none'; script-src 'self'; style-src 'self'; font-src 'self'; img-src 'self' data:; "
+    "connect-src 'none'; object-src 'none'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+struct ResponseHeader {
+  std::string_view name;
+  std::string_view value;
+};
+inline constexpr std::array<ResponseHeader, 2> kBundleResponseHeaders{{
+    {"Content-Security-Policy", kContentSecurityPolicy},
+    {"X-Content-Type-Options", "nosniff"},
+}};
 
 // The standard media type for a path, by its extension.
 std::string_view mediaTypeFor(std::string_view path);

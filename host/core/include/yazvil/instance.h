@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -23,10 +24,27 @@ class UniqueFd {
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd() { reset(); }
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
   void reset(int fd = -1);
 
  private:
   int fd_ = -1;
+};
+
+// One connection from a second start, read without ever waiting: the
+// second start sends "raise\n" and waits for "ok\n".
+class HandOverPeer {
+ public:
+  enum class Status { waiting, raise, closed };
+  explicit HandOverPeer(UniqueFd fd) : fd_(std::move(fd)) {}
+  int fd() const { return fd_.get(); }
+  // Reads what has arrived: `raise` once the request is whole (it is
+  // answered at once), `closed` when the peer went or sent anything else.
+  Status read();
+
+ private:
+  UniqueFd fd_;
+  std::string received_;
 };
 
 class InstanceLock {
@@ -46,17 +64,20 @@ class InstanceLock {
   InstanceLock& operator=(InstanceLock&&) = default;
   ~InstanceLock();
 
-  // The socket to watch for hand-over requests; -1 when it could not be made.
+  // The socket to watch for hand-over requests; -1 when it could not be
+  // made, and then listenError() says why.
   int listenFd() const { return listen_.get(); }
-  // Accepts one pending connection; true when it asked for the window.
-  bool acceptRaiseRequest();
+  const std::string& listenError() const { return listenError_; }
+  // A waiting connection, accepted without blocking; nullopt when none waits.
+  std::optional<HandOverPeer> acceptPeer();
 
  private:
-  InstanceLock(UniqueFd lock, UniqueFd listen, std::filesystem::path socketPath);
+  InstanceLock(UniqueFd lock, UniqueFd listen, std::filesystem::path socketPath, std::string listenError);
 
   UniqueFd lock_;
   UniqueFd listen_;
   std::filesystem::path socketPath_;
+  std::string listenError_;
 };
 
 }  // namespace yazvil

@@ -1,0 +1,74 @@
+// The process service in the real program: however often a page asks for a
+// relaunch, each copy starts one new copy at most.
+import assert from 'node:assert/strict';
+import { readdir, readFile, readlink } from 'node:fs/promises';
+import { after, before, test } from 'node:test';
+import { EXE, launch, makeHome, probe, sleep, startXvfb } from './harness.js';
+
+let xvfb;
+let home;
+
+before(async () => {
+  xvfb = await startXvfb();
+  home = await makeHome();
+});
+
+after(async () => {
+  await xvfb?.stop();
+  await home?.cleanup();
+});
+
+/** The program's own processes (not its web processes) that carry `mark` in their environment. */
+async function copies(mark) {
+  const found = [];
+  for (const pid of await readdir('/proc').catch(() => [])) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      if ((await readlink(`/proc/${pid}/exe`)) !== EXE) continue;
+      if ((await readFile(`/proc/${pid}/environ`, 'latin1')).split('\0').includes(mark)) found.push(Number(pid));
+    } catch { /* gone meanwhile */ }
+  }
+  return found;
+}
+
+test('a page that asks for a relaunch ten times on every start never runs more than two copies', async () => {
+  const mark = `YAZVIL_TEST_MARK=${process.pid}-${Date.now()}`;
+  const until = Date.now() + 15_000;
+  const app = await launch(home, xvfb.display, {
+    env: { [mark.split('=')[0]]: mark.split('=')[1] },
+    script: probe(`
+      if (Date.now() > ${until}) { log('settled'); return; }
+      let refused = 0;
+      for (let i = 0; i < 10; i++) {
+        window.yvHost.invoke('relaunch').catch((e) => log('refused', { n: ++refused, message: e.message }));
+      }
+    `),
+  });
+  const seen = new Set();
+  let most = 0;
+  try {
+    const deadline = Date.now() + 60_000;
+    while (app.reports('settled').length === 0 && Date.now() < deadline) {
+      const now = await copies(mark);
+      now.forEach((pid) => seen.add(pid));
+      most = Math.max(most, now.length);
+      await sleep(100);
+    }
+    assert.ok(app.reports('settled').length > 0, app.lines.join('\n'));
+    // Each copy but the last relaunched: a chain, one copy after another.
+    assert.ok(seen.size >= 3, `only ${seen.size} copies ran`);
+    assert.ok(most <= 2, `${most} copies ran at once (${seen.size} in all)`);
+    // The refusals that reach the page before it goes say why.
+    const refused = app.reports('refused');
+    assert.ok(refused.every((r) => /ending/.test(r.value.message)), JSON.stringify(refused));
+  } finally {
+    // End every copy this test started, by process id, until none is left.
+    for (let i = 0; i < 50; i++) {
+      const left = await copies(mark);
+      if (left.length === 0) break;
+      for (const pid of left) { try { process.kill(pid, 'SIGTERM'); } catch { /* gone */ } }
+      await sleep(200);
+    }
+    await app.stop();
+  }
+});

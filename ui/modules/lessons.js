@@ -1,0 +1,142 @@
+// The learner's side of the course: the lessons screen (one card per lesson,
+// grouped by stage, in the interface language), the best stars kept per
+// lesson, and the start of a lesson run on the home screen. It is the
+// practice source of lesson runs: their label with the targets, "Lesson
+// complete!", the stars a run earned and "Next" once the next lesson is
+// open. The course itself and its rules are curriculum.js, pure and tested
+// apart from the page.
+import { bus } from './bus.js';
+import { store, uiLang } from './store.js';
+import { showScreen, isScreen } from './shell.js';
+import { t } from './i18n.js';
+import { el } from './dom.js';
+import { LAYOUTS } from './layouts.js';
+import { startPractice, registerSource } from './typing.js';
+import {
+  LESSONS, STAGE_SIZES, getLesson, nextLessonId, starsFor, makeDrill, storedStars, isUnlockedIn, awardStars,
+} from './curriculum.js';
+import { isPlainObject } from './userdata.js';
+
+export { LESSONS, getLesson, nextLessonId, starsFor, makeDrill };
+
+// What a card shows for the lessons that teach no key.
+const STAGE_SIGNS = { 5: '⌨', 6: '❝ ❞' };
+
+/** The stored map from lesson id to best stars of `lang` (read only; empty when there is none). */
+function storedMap(lang) {
+  return store.data.progress?.[lang]?.lessons ?? {};
+}
+
+/** The same map for writing, made where the document lacks it. */
+function writableMap(lang) {
+  const progress = store.data.progress;
+  if (!isPlainObject(progress[lang])) progress[lang] = { lessons: {}, bestWpm: 0 };
+  if (!isPlainObject(progress[lang].lessons)) progress[lang].lessons = {};
+  return progress[lang].lessons;
+}
+
+/** Whether lesson `id` of `lang` may start now. */
+export function isUnlocked(lang, id) {
+  return isUnlockedIn(storedMap(lang), lang, id);
+}
+
+/** Starts a run of lesson `id` on a fresh drill; an unknown or locked lesson is ignored. */
+export function startLesson(lang, id) {
+  if (!getLesson(lang, id) || !isUnlocked(lang, id)) return;
+  showScreen('home');
+  startPractice({ mode: 'lesson', lang, lessonId: id, text: makeDrill(lang, id) });
+}
+
+const lessonName = (lesson) => t('lessons.lesson', { n: lesson.n });
+const targetText = (lesson) => t('lessons.target', { wpm: lesson.targetWpm, acc: lesson.targetAcc });
+
+/* ---------- the screen ---------- */
+
+function card(lang, lesson, stars, open) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = open ? 'lesson-card' : 'lesson-card locked';
+  button.dataset.lesson = lesson.id;
+  const keys = el('span', 'l-keys', lesson.newKeys.length ? lesson.newKeys.join(' ') : STAGE_SIGNS[lesson.stage]);
+  keys.dir = LAYOUTS[lang].dir;
+  const starText = el('span', 'l-stars', open ? '★'.repeat(stars) + '☆'.repeat(3 - stars) : '🔒');
+  if (open) {
+    // Read as "n/3" rather than as a row of star signs.
+    starText.setAttribute('role', 'img');
+    starText.setAttribute('aria-label', `★ ${stars}/3`);
+  } else {
+    starText.setAttribute('aria-hidden', 'true'); // the card says "Locked" in words
+  }
+  button.append(
+    el('span', 'l-num', lessonName(lesson)),
+    keys,
+    starText,
+    el('span', 'l-target', open ? targetText(lesson) : t('lessons.locked')),
+  );
+  if (open) {
+    button.addEventListener('click', () => startLesson(lang, lesson.id));
+  } else {
+    // Still reachable with the keyboard, and announced as unavailable.
+    button.setAttribute('aria-disabled', 'true');
+  }
+  return button;
+}
+
+function section(lang, stage, map) {
+  const lessons = LESSONS[lang].filter((l) => l.stage === stage);
+  const sec = el('section', 'stage-sec');
+  const head = el('div', 'stage-head');
+  const title = el('h3', 'stage-title', t('lessons.stage' + stage));
+  const sum = lessons.reduce((n, l) => n + storedStars(map, l.id), 0);
+  const count = el('span', 'stage-count', `★ ${sum}/${3 * lessons.length}`);
+  count.dir = 'ltr';
+  head.append(title, count);
+  const grid = el('div', 'lesson-grid');
+  grid.append(...lessons.map((l) => card(lang, l, storedStars(map, l.id), isUnlockedIn(map, lang, l.id))));
+  sec.append(head, grid);
+  return sec;
+}
+
+/** Draws the lessons screen whole, for the interface language. */
+export function render() {
+  const list = document.getElementById('lessons-list');
+  if (!list) return;
+  const lang = uiLang();
+  const map = storedMap(lang);
+  list.replaceChildren(...STAGE_SIZES.map((_, s) => section(lang, s + 1, map)));
+}
+
+function renderIfShown() {
+  if (isScreen('lessons')) render();
+}
+
+/* ---------- lesson runs ---------- */
+
+// Keeps the best stars of a recorded lesson run; a weaker run changes nothing.
+function onRecorded(result) {
+  if (!result || result.mode !== 'lesson' || !getLesson(result.lang, result.lessonId)) return;
+  if (awardStars(writableMap(result.lang), result)) store.save();
+  renderIfShown();
+}
+
+export function init() {
+  registerSource('lesson', {
+    label: (opts) => {
+      const lesson = getLesson(opts.lang, opts.lessonId);
+      return lesson ? `${lessonName(lesson)} · ${targetText(lesson)}` : t('modes.lesson');
+    },
+    title: 'result.lessonDone',
+    stars: (opts, result) => starsFor(getLesson(opts.lang, opts.lessonId), result),
+    next: (opts) => {
+      const id = nextLessonId(opts.lang, opts.lessonId);
+      if (!id || !isUnlocked(opts.lang, id)) return null;
+      return { key: 'result.next', start: () => startLesson(opts.lang, id) };
+    },
+  });
+  bus.on('screen-changed', (id) => {
+    if (id === 'lessons') render();
+  });
+  bus.on('lang-changed', renderIfShown);
+  // Before the achievements' listener, which looks at the stars of this very run.
+  bus.on('session-recorded', onRecorded);
+}
