@@ -32,16 +32,19 @@ fi
 port=$(cat "$fixtures/port")
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
-if [ ! -f build/host-test/CMakeCache.txt ]; then
-  if ! cmake -S host -B build/host-test "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DYAZVIL_TESTS=OFF \
-      "-DYAZVIL_UPDATE_ENDPOINT=https://127.0.0.1:$port/yazvil/latest.json" \
-      "-DYAZVIL_UPDATE_PUBLIC_KEY=$(base64 -w0 "$fixtures/update.pub")" \
-      "-DYAZVIL_TLS_CA_FILE=$PWD/$fixtures/ca.pem" \
-      "-DYAZVIL_FEEDBACK_HOST=127.0.0.1:$port" >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "host-test: configure failed" >&2
-    exit 1
-  fi
+# Configured every time with every setting: the release test makes its
+# releases in this folder (the same settings, so its objects serve them) and
+# builds a newer version here for a while; this puts the folder back.
+settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DYAZVIL_TESTS=OFF -DYAZVIL_VERSION_OVERRIDE= -DYAZVIL_UPDATE_RESTART=ON
+  "-DYAZVIL_UPDATE_ENDPOINT=https://127.0.0.1:$port/yazvil/latest.json"
+  "-DYAZVIL_UPDATE_PUBLIC_KEY=$(base64 -w0 "$fixtures/update.pub")"
+  "-DYAZVIL_TLS_CA_FILE=$PWD/$fixtures/ca.pem"
+  "-DYAZVIL_FEEDBACK_HOST=127.0.0.1:$port")
+if [ -f build/host-test/CMakeCache.txt ]; then generator=(); fi
+if ! cmake -S host -B build/host-test "${generator[@]}" "${settings[@]}" >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "host-test: configure failed" >&2
+  exit 1
 fi
 if ! cmake --build build/host-test --target yazvil -j2 >"$log" 2>&1; then
   grep -E "error|Error|FAILED" "$log" | head -40 >&2

@@ -13,6 +13,7 @@
 #                      (default: the folder of the build's update endpoint)
 #   --notes FILE       release notes shown in the update dialog (UTF-8 text)
 #   --build-dir DIR    build folder (default: build/release)
+#   --build-type T     CMake build type (default: Release)
 #   --version V        build as version V instead of the tree's (tests only)
 #   -D NAME=VALUE      a build setting (YAZVIL_UPDATE_ENDPOINT,
 #                      YAZVIL_UPDATE_PUBLIC_KEY, YAZVIL_FEEDBACK_HOST,
@@ -32,9 +33,9 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 die() { echo "release: $*" >&2; exit 1; }
-usage() { sed -n '2,29p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; }
 
-out= base_url= notes= build=build/release version_override= key=
+out= base_url= notes= build=build/release build_type=Release version_override= key=
 settings=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -42,6 +43,7 @@ while [ $# -gt 0 ]; do
     --base-url) base_url=${2:?}; shift ;;
     --notes) notes=${2:?}; shift ;;
     --build-dir) build=${2:?}; shift ;;
+    --build-type) build_type=${2:?}; shift ;;
     --version) version_override=${2:?}; shift ;;
     -D)
       case "${2:-}" in
@@ -73,7 +75,7 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 mkdir -p "$build"
 rm -f "$build/CMakeCache.txt"
 log=$build/release-build.log
-if ! cmake -S host -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DYAZVIL_TESTS=OFF \
+if ! cmake -S host -B "$build" "${generator[@]}" "-DCMAKE_BUILD_TYPE=$build_type" -DYAZVIL_TESTS=OFF \
     "-DYAZVIL_VERSION_OVERRIDE=$version_override" "${settings[@]}" >"$log" 2>&1; then
   cat "$log" >&2
   die "configure failed"

@@ -17,6 +17,10 @@ const run = promisify(execFile);
 const INSTALLED_EXE = path.join(ROOT, 'build', 'host-test-installed', 'yazvil');
 
 const NOTES = 'Faster key sounds.\nA new lesson for the hamza.';
+// The settings panel and the overlay slide and fade: what is in them is
+// pressed once they stand still.
+const still = (page) => page.waitForFunction(() => ['settings-panel', 'overlay']
+  .every((id) => document.getElementById(id).getAnimations({ subtree: true }).length === 0));
 const LANGS = ['ug', 'ar', 'tr', 'en'];
 
 let server;
@@ -179,10 +183,11 @@ for (const engine of ENGINES) describe(engine, () => {
     const { page, errors, close } = await open({ clock: {} });
     const before = server.requests.length;
     try {
-      // The entry shows once the host named its feedback host.
+      // The entry in the settings panel shows once the host named its feedback host.
       await page.waitForFunction(() => !document.getElementById('feedback-entry').classList.contains('hidden'));
-      await page.evaluate(() => document.getElementById('btn-settings').focus());
-      await page.evaluate(async () => (await import('/modules/feedback.js')).open());
+      await page.click('#btn-settings');
+      await still(page);
+      await page.click('#btn-open-feedback');
       assert.equal(await focused(page), 'fb-text');
       assert.equal(await page.evaluate(() => document.body.classList.contains('ui-lock')), true);
 
@@ -243,9 +248,14 @@ for (const engine of ENGINES) describe(engine, () => {
         document.getElementById('fb-contact').value, document.getElementById('btn-send-feedback').textContent]),
       ['', '', 'Send']);
 
+      // Escape closes the form, back to its entry in the panel; the next one the panel.
+      const layers = () => page.evaluate(() => ['feedback-modal', 'settings-panel']
+        .map((id) => document.getElementById(id).classList.contains('open')).concat(document.body.classList.contains('ui-lock')));
       await page.keyboard.press('Escape');
-      assert.equal(await page.evaluate(() => document.getElementById('feedback-modal').classList.contains('open')), false);
-      assert.equal(await page.evaluate(() => document.body.classList.contains('ui-lock')), false);
+      assert.deepEqual(await layers(), [false, true, true]);
+      assert.equal(await focused(page), 'btn-open-feedback');
+      await page.keyboard.press('Escape');
+      assert.deepEqual(await layers(), [false, false, false]);
       assert.equal(await focused(page), 'btn-settings');
       assert.deepEqual(errors, []);
     } finally {
@@ -325,17 +335,22 @@ describe('webkit: feedback through the real host', { skip: !ENGINES.includes('we
 
 describe('chromium: outside the host', { skip: !ENGINES.includes('chromium') }, () => {
   test('no bridge: the form posts with the page\'s own request and the version "web"; a 500 keeps the texts', async () => {
-    const meta = `document.addEventListener('readystatechange', () => {
-      if (document.readyState !== 'interactive') return;
-      const m = document.createElement('meta');
-      m.name = 'yazvil-feedback-host';
-      m.content = 'feedback.inkvale.example';
-      document.head.append(m);
-    });`;
-    const { page, close } = await openApp('chromium', { initScript: meta });
+    const { page, close } = await openApp('chromium');
+    // A page served elsewhere names its feedback host in the document and
+    // lets its content policy reach that host (the bundle's own reaches none).
+    const pw = page.playwright;
+    await pw.route(pw.url(), async (route) => {
+      const response = await route.fetch();
+      const html = await response.text();
+      assert.match(html, /connect-src 'none'/);
+      await route.fulfill({ response, body: html
+        .replace("connect-src 'none'", 'connect-src https://feedback.inkvale.example')
+        .replace('</head>', '<meta name="yazvil-feedback-host" content="feedback.inkvale.example">\n</head>') });
+    });
+    await page.reload();
     const seen = [];
     let status = 201;
-    await page.playwright.route('https://feedback.inkvale.example/**', async (route) => {
+    await pw.route('https://feedback.inkvale.example/**', async (route) => {
       const r = route.request();
       seen.push({ url: r.url(), method: r.method(), body: r.postData(), type: (await r.allHeaders())['content-type'] });
       const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Methods': 'POST',

@@ -1,6 +1,8 @@
 // A release, end to end, in the real program: scripts/release.sh makes 1.1.0
 // and 1.2.0 with the test settings (update endpoint and CA on loopback, the
-// test key); 1.1.0 is installed by its own installer into a private home;
+// test key). It builds them in the network test build's folder, which has
+// those very settings, so only what the version touches is compiled again;
+// the folder is put back to its own version afterwards. 1.1.0 is installed by its own installer into a private home;
 // the loopback update host serves 1.2.0. The installed 1.1.0 finds it six
 // seconds after start, shows it with its notes, installs it with progress
 // and ends; the installer replaces it in place and starts 1.2.0, which still
@@ -19,6 +21,7 @@ import { launch, makeHome, probe, ROOT, startXvfb } from './harness.js';
 
 const run = promisify(execFile);
 const FIXTURES = path.join(ROOT, 'build', 'host-test-fixtures');
+const TEST_BUILD = path.join(ROOT, 'scripts', 'host-test-build.sh');
 const NOTES = 'Faster key sounds.\nA new lesson for the hamza.';
 
 let xvfb;
@@ -43,7 +46,7 @@ async function startServer(files) {
 async function releaseArgs(out, version) {
   const pub = (await readFile(path.join(FIXTURES, 'update.pub'))).toString('base64');
   return [
-    '--build-dir', path.join(ROOT, 'build', 'release-test'), '--out', out, '--version', version,
+    '--build-dir', path.join(ROOT, 'build', 'host-test'), '--build-type', 'RelWithDebInfo', '--out', out, '--version', version,
     '--base-url', `https://127.0.0.1:${port}/yazvil/`,
     '-D', `YAZVIL_UPDATE_ENDPOINT=https://127.0.0.1:${port}/yazvil/latest.json`,
     '-D', `YAZVIL_UPDATE_PUBLIC_KEY=${pub}`,
@@ -122,6 +125,8 @@ const UPDATE_PROBE = `
 `;
 
 before(async () => {
+  // The test build and its fixtures (quick when up to date).
+  await run('bash', [TEST_BUILD], { maxBuffer: 1 << 24 });
   port = (await readFile(path.join(FIXTURES, 'port'), 'utf8')).trim();
   xvfb = await startXvfb();
   work = await mkdtemp(path.join(os.tmpdir(), 'yazvil-release-'));
@@ -136,6 +141,8 @@ before(async () => {
 });
 
 after(async () => {
+  // The test build goes back to its own version for the tests that use it.
+  await run('bash', [TEST_BUILD], { maxBuffer: 1 << 24 });
   server?.stop();
   await xvfb?.stop();
   await home?.cleanup();
@@ -171,7 +178,7 @@ test('the release: installer, signed package and manifest; the installer install
   const other = path.join(work, 'other');
   await run('minisign', ['-G', '-W', '-f', '-p', other + '.pub', '-s', other + '.key']);
   await assert.rejects(run(path.join(ROOT, 'scripts', 'release.sh'),
-    [...await releaseArgs(path.join(work, 'refused'), '1.2.0'), other + '.key']),
+    [...await releaseArgs(path.join(work, 'refused'), '1.1.0'), other + '.key']),
   (e) => /not the secret half/.test(e.stderr));
   await assert.rejects(access(path.join(work, 'refused')));
 

@@ -8,6 +8,7 @@
 // The feedback host comes from the build, through the host; a page served
 // elsewhere names it in <meta name="yazvil-feedback-host">. With none, the
 // entry to the form stays hidden and nothing is ever sent.
+import { bus } from './bus.js';
 import { LEVEL, holdFocus, registerLayer, refreshUiLock, toast } from './shell.js';
 import { bridge, invoke } from './host.js';
 import { uiLang } from './store.js';
@@ -128,6 +129,10 @@ export function init() {
   $('btn-close-feedback').addEventListener('click', close);
   $('btn-open-feedback')?.addEventListener('click', open);
   $('fb-text').addEventListener('input', () => $('fb-text').classList.remove('invalid'));
+  // The catalogue's fill gives the button its resting text; a send under way keeps saying so.
+  bus.on('lang-changed', () => {
+    if (sending) $('btn-send-feedback').textContent = t('feedback.sending');
+  });
   configured(null);
   if (bridge()) {
     invoke('feedbackHost', {}).then(configured, () => configured(null));

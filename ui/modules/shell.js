@@ -109,7 +109,8 @@ function onOverlayClick() {
  */
 export function holdFocus(el) {
   el.addEventListener('keydown', (e) => {
-    if (e.key !== 'Tab' || !el.classList.contains('open')) return;
+    // The key's code too: WebKitGTK names Shift+Tab (GTK's left tab) "Unidentified".
+    if ((e.key !== 'Tab' && e.code !== 'Tab') || !el.classList.contains('open')) return;
     e.preventDefault();
     const stops = [...el.querySelectorAll('button, input, textarea, select, a[href]')]
       .filter((c) => !c.disabled && !c.closest('.hidden'));

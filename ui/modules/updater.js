@@ -100,7 +100,12 @@ export function closeModal() {
 
 function syncRow() {
   const button = $('btn-check-update');
-  if (!button || button.disabled) return;
+  if (!button) return;
+  // A manual check under way keeps saying so, in the language of the moment.
+  if (button.disabled) {
+    button.textContent = t('update.checking');
+    return;
+  }
   button.textContent = pending ? t('update.availableBtn', { v: v(pending.version) }) : t('update.check');
   button.classList.toggle('primary', !!pending);
   button.classList.toggle('ghost', !pending);
