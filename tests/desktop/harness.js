@@ -16,6 +16,25 @@ export const EXE = path.join(ROOT, 'build', 'host', 'yazvil');
 export const TITLE = 'يازۋىل — Inkvale';
 export const BOOT_TIMEOUT = 90_000; // generous: the test machines are small and shared
 
+export const TEST_FIXTURES = path.join(ROOT, 'build', 'host-test-fixtures');
+
+/**
+ * The loopback HTTPS server of the network tests (host/tests/https_server.mjs)
+ * serving the folder `files`, on the port the test build names
+ * (scripts/host-test-build.sh); stop() ends it.
+ */
+export async function startTestServer(files) {
+  const port = (await readFile(path.join(TEST_FIXTURES, 'port'), 'utf8')).trim();
+  const proc = spawn(process.execPath, [path.join(ROOT, 'host', 'tests', 'https_server.mjs'), TEST_FIXTURES, files, port],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const first = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: proc.stdout }).once('line', resolve);
+    proc.once('exit', (code) => reject(new Error(`the test server exited with ${code} (port ${port} taken?)`)));
+  });
+  if (first !== port) throw new Error(`the test server listens on ${first}, not ${port}`);
+  return { port, base: `https://127.0.0.1:${port}`, stop: () => proc.kill('SIGTERM') };
+}
+
 /** Starts Xvfb on a display number it picks itself; stop() ends it. */
 export async function startXvfb() {
   const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {

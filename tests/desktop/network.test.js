@@ -5,41 +5,26 @@
 // which the program ends with code 0 and the harmless installer has
 // recorded the arguments it was given.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { chmod, mkdir, mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
-import { launch, makeHome, probe, ROOT, sleep, startXvfb } from './harness.js';
+import { launch, makeHome, probe, ROOT, sleep, startTestServer, startXvfb, TEST_FIXTURES as FIXTURES } from './harness.js';
 
 const run = promisify(execFile);
-const FIXTURES = path.join(ROOT, 'build', 'host-test-fixtures');
 const EXE = path.join(ROOT, 'build', 'host-test', 'yazvil');
 
 let xvfb;
 let server;
 let work;
 
-/** The loopback HTTPS server of the host tests, on the port the test build names. */
-async function startServer(files) {
-  const port = (await readFile(path.join(FIXTURES, 'port'), 'utf8')).trim();
-  const proc = spawn(process.execPath, [path.join(ROOT, 'host', 'tests', 'https_server.mjs'), FIXTURES, files, port],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  const first = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: proc.stdout }).once('line', resolve);
-    proc.once('exit', (code) => reject(new Error(`the test server exited with ${code} (port ${port} taken?)`)));
-  });
-  assert.equal(first, port);
-  return { base: `https://127.0.0.1:${port}`, stop: () => proc.kill('SIGTERM') };
-}
-
 before(async () => {
   xvfb = await startXvfb();
   work = await mkdtemp(path.join(os.tmpdir(), 'yazvil-network-'));
   await mkdir(path.join(work, 'files'));
-  server = await startServer(path.join(work, 'files'));
+  server = await startTestServer(path.join(work, 'files'));
 });
 
 after(async () => {

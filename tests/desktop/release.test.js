@@ -10,17 +10,15 @@
 // with the verifier's message and 1.1.0 stays. The uninstaller removes the
 // program and leaves the learner's data.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { access, copyFile, lstat, mkdir, mkdtemp, readFile, readlink, readdir, rm, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
-import { launch, makeHome, probe, ROOT, startXvfb } from './harness.js';
+import { launch, makeHome, probe, ROOT, startTestServer, startXvfb, TEST_FIXTURES as FIXTURES } from './harness.js';
 
 const run = promisify(execFile);
-const FIXTURES = path.join(ROOT, 'build', 'host-test-fixtures');
 const TEST_BUILD = path.join(ROOT, 'scripts', 'host-test-build.sh');
 const NOTES = 'Faster key sounds.\nA new lesson for the hamza.';
 
@@ -30,17 +28,6 @@ let work;
 let home;
 let port;
 const releases = {};
-
-async function startServer(files) {
-  const proc = spawn(process.execPath, [path.join(ROOT, 'host', 'tests', 'https_server.mjs'), FIXTURES, files, port],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
-  const first = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: proc.stdout }).once('line', resolve);
-    proc.once('exit', (code) => reject(new Error(`the test server exited with ${code} (port ${port} taken?)`)));
-  });
-  assert.equal(first, port);
-  return { base: `https://127.0.0.1:${port}`, stop: () => proc.kill('SIGTERM') };
-}
 
 /** The release command's arguments, as a maker gives them, with the test build's settings. */
 async function releaseArgs(out, version) {
@@ -131,7 +118,7 @@ before(async () => {
   xvfb = await startXvfb();
   work = await mkdtemp(path.join(os.tmpdir(), 'yazvil-release-'));
   await mkdir(path.join(work, 'files'));
-  server = await startServer(path.join(work, 'files'));
+  server = await startTestServer(path.join(work, 'files'));
   const notes = path.join(work, 'notes.txt');
   await writeFile(notes, NOTES + '\n');
   releases.old = await release('1.1.0');
