@@ -6,8 +6,9 @@
 // sent stays in the form.
 //
 // The feedback host comes from the build, through the host; a page served
-// elsewhere names it in <meta name="yazvil-feedback-host">. With none, the
-// entry to the form stays hidden and nothing is ever sent.
+// elsewhere names it in <meta name="yazvil-feedback-host"> (and lets its
+// content policy connect to it). With none, the entry to the form stays
+// hidden and nothing is ever sent.
 import { bus } from './bus.js';
 import { LEVEL, holdFocus, registerLayer, refreshUiLock, toast } from './shell.js';
 import { bridge, invoke } from './host.js';
