@@ -222,13 +222,10 @@ for (const engine of ENGINES) describe(engine, () => {
     { lang: 'en', label: 'Speed', labelFace: 'Space Grotesk', ugText: 'Noto Naskh Arabic', arText: 'Noto Naskh Arabic' },
   ];
 
-  // Open in WebKitGTK: after the language switches below, the engine reports
-  // the bundled UKIJ Ekran face as never loaded although the text measures as
-  // that face (this system also has it installed); it runs, and shows as to do.
-  const facesOpen = { todo: engine === 'webkit' && 'WebKitGTK reports the bundled UKIJ Ekran face unloaded after the language switches' };
-  test('faces per interface language: labels, numbers and practice text', facesOpen, async () => {
+  test('faces per interface language: labels, numbers and practice text', async () => {
     const { page, close } = await openApp(engine);
-    for (const c of FACE_CASES) {
+    // Back to Uyghur at the end: the text redraws in its face after the others.
+    for (const c of [...FACE_CASES, FACE_CASES[0]]) {
       await setRoot(page, { lang: c.lang });
       await page.evaluate(([label, ug, ar]) => {
         document.getElementById('probe-faces')?.remove();
@@ -252,9 +249,14 @@ for (const engine of ENGINES) describe(engine, () => {
       // Arabic script inside Latin text to an Arabic face.
       const mixed = await drawnFaces(page, '#pf-mixed');
       assert.ok(mixed.includes('Space Grotesk') && mixed.includes(c.ugText), `${c.lang} mixed: ${mixed}`);
+      // The faces drawn are the bundled files, loaded, not faces of the same
+      // name the system may have. Checked while they are in use: WebKitGTK
+      // lets a face no text uses any more fall back to unloaded.
+      const faces = await page.evaluate(() => [...document.fonts].map((f) => [f.family.replace(/"/g, ''), f.status]));
+      for (const f of new Set([c.labelFace, c.ugText, c.arText, 'Space Grotesk'])) {
+        assert.ok(faces.some(([family, status]) => family === f && status === 'loaded'), `${c.lang}: ${f} ${JSON.stringify(faces)}`);
+      }
     }
-    const loaded = await page.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded').map((f) => f.family.replace(/"/g, '')));
-    for (const f of ['UKIJ Ekran', 'Noto Naskh Arabic', 'Space Grotesk']) assert.ok(loaded.includes(f), f + ' ' + JSON.stringify(await page.evaluate(() => [...document.fonts].map((f) => [f.family, f.status, f.weight]))));
     await close();
   });
 

@@ -86,11 +86,31 @@ test('the merge takes lists whole and scalars over defaults', () => {
   assert.equal(DEFAULTS.settings.lang, 'ug');
 });
 
-test('todayStr counts whole 24-hour steps from now in local time', () => {
+test('todayStr counts calendar days from now in local time', () => {
   const now = new Date(2026, 0, 1, 0, 30).getTime();
   assert.equal(todayStr(0, now), '2026-01-01');
   assert.equal(todayStr(-1, now), '2025-12-31');
   assert.equal(todayStr(31, now), '2026-02-01');
+});
+
+test('yesterday is the day before across a clock change', () => {
+  const zone = process.env.TZ;
+  process.env.TZ = 'America/Los_Angeles';
+  try {
+    const cases = [
+      // [instant, today, yesterday, tomorrow]
+      ['2026-03-09T00:30:00-07:00', '2026-03-09', '2026-03-08', '2026-03-10'], // after the 23-hour day
+      ['2026-03-08T23:30:00-07:00', '2026-03-08', '2026-03-07', '2026-03-09'], // late on the 23-hour day
+      ['2026-11-01T23:30:00-08:00', '2026-11-01', '2026-10-31', '2026-11-02'], // late on the 25-hour day
+      ['2026-11-02T00:30:00-08:00', '2026-11-02', '2026-11-01', '2026-11-03'],
+    ];
+    for (const [instant, today, yesterday, tomorrow] of cases) {
+      const now = Date.parse(instant);
+      assert.deepEqual([todayStr(0, now), todayStr(-1, now), todayStr(1, now)], [today, yesterday, tomorrow], instant);
+    }
+  } finally {
+    if (zone === undefined) delete process.env.TZ; else process.env.TZ = zone;
+  }
 });
 
 test('only runs of at least 10 correct characters are recorded', () => {

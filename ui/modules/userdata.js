@@ -77,9 +77,14 @@ export function loadDocument(text) {
 
 const pad2 = (n) => String(n).padStart(2, '0');
 
-/** Local calendar date of (now + offsetDays × 24 h) as YYYY-MM-DD. */
+/**
+ * The local calendar date offsetDays days from now, as YYYY-MM-DD. Counted in
+ * calendar days, not 24-hour steps: a day with a clock change has 23 or 25
+ * hours, and "yesterday" must still be the day before.
+ */
 export function todayStr(offsetDays = 0, now = Date.now()) {
-  const d = new Date(now + offsetDays * 86400000);
+  const d = new Date(now);
+  d.setDate(d.getDate() + offsetDays);
   return `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())}`;
 }
 
