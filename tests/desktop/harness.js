@@ -73,7 +73,7 @@ export async function makeHome() {
 
 /**
  * A probe for the page: `body` runs (as an async function body) once the UI
- * has booted, with `log(tag, value)` reporting to the test through the host's
+ * has booted and its window shows, with `log(tag, value)` reporting to the test through the host's
  * console relay. Pages of other origins run `other` instead, if given.
  */
 export function probe(body, other = '') {
@@ -83,7 +83,9 @@ export function probe(body, other = '') {
   const booted = () => new Promise((resolve) => {
     const check = () => {
       const state = window.__yv && window.__yv.typing && window.__yv.typing.getState();
-      if (state && document.querySelector('#text-display .char')) resolve(); else setTimeout(check, 25);
+      // Visible too: the window shows once the page is ready, a moment after boot.
+      const visible = document.visibilityState === 'visible';
+      if (state && visible && document.querySelector('#text-display .char')) resolve(); else setTimeout(check, 25);
     };
     check();
   });
