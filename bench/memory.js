@@ -65,25 +65,33 @@ async function programPid() {
   return found[0];
 }
 
-/** PSS of the program's tree in MiB, in all and by process name. */
+/**
+ * PSS of the program's tree in MiB, in all and by process name, and its
+ * private memory (USS): PSS also counts a share of the library pages that
+ * other programs on the machine map, so on a shared machine it moves with
+ * them; the private part is the tree's own.
+ */
 async function treePss(root) {
   const all = await processes();
   const byName = {};
   let total = 0;
+  let own = 0;
+  const field = (text, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)[1]) / 1024;
   for (const pid of subtree(all, root)) {
     try {
       const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
-      const kib = Number(/^Pss:\s+(\d+) kB/m.exec(text)[1]);
+      const pss = field(text, 'Pss');
       const name = all.get(pid).name;
-      byName[name] = (byName[name] || 0) + kib / 1024;
-      total += kib / 1024;
+      byName[name] = (byName[name] || 0) + pss;
+      total += pss;
+      own += field(text, 'Private_Clean') + field(text, 'Private_Dirty');
     } catch { /* ended meanwhile */ }
   }
-  return { total, byName };
+  return { total, own, byName };
 }
 
-const fmt = ({ total, byName }) => `${total.toFixed(1)} MiB (` +
-  Object.entries(byName).map(([n, v]) => `${n} ${v.toFixed(1)}`).join(', ') + ')';
+const fmt = ({ total, own, byName }) => `${total.toFixed(1)} MiB (` +
+  Object.entries(byName).map(([n, v]) => `${n} ${v.toFixed(1)}`).join(', ') + `; private ${own.toFixed(1)})`;
 
 async function once() {
   const { page, errors, close } = await openApp('webkit', { data: { settings: { lang: LANG, sound: { on: false } } } });
@@ -131,5 +139,8 @@ for (let i = 1; i <= RUNS; i++) {
 const boot = median(results.map((r) => r.boot.total));
 const after = median(results.map((r) => r.after.total));
 const verdict = (x) => (x < AIM_MIB ? 'met' : 'NOT met');
-console.log(`median of ${RUNS} (load ${load()}): after boot ${boot.toFixed(1)} MiB, after ${KEYS} keys ${after.toFixed(1)} MiB ` +
-  `(aim under ${AIM_MIB} MiB: ${verdict(boot)}, ${verdict(after)}); growth with the run ${(after - boot).toFixed(1)} MiB`);
+const ownBoot = median(results.map((r) => r.boot.own));
+const ownAfter = median(results.map((r) => r.after.own));
+console.log(`median of ${RUNS} (load ${load()}): PSS after boot ${boot.toFixed(1)} MiB, after ${KEYS} keys ${after.toFixed(1)} MiB ` +
+  `(aim under ${AIM_MIB} MiB: ${verdict(boot)}, ${verdict(after)}); growth with the run ${(after - boot).toFixed(1)} MiB; ` +
+  `private ${ownBoot.toFixed(1)} -> ${ownAfter.toFixed(1)} MiB`);

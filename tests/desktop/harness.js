@@ -12,7 +12,8 @@ import { promisify } from 'node:util';
 const run = promisify(execFile);
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const EXE = path.join(ROOT, 'build', 'host', 'yazvil');
+// Benchmarks may compare another build of the program.
+export const EXE = process.env.YAZVIL_EXE || path.join(ROOT, 'build', 'host', 'yazvil');
 export const TITLE = 'يازۋىل — Inkvale';
 export const BOOT_TIMEOUT = 90_000; // generous: the test machines are small and shared
 
@@ -44,18 +45,22 @@ export async function startXvfb() {
 
 /**
  * A private home: HOME, XDG folders, and a stand-in for the system browser
- * that records every address it is asked to open in `opened.txt`.
+ * that records every address it is asked to open in `opened.txt`, and the
+ * WebKit renderer switch it was started with (the host sets one for itself
+ * only) in `opened-env.txt`.
  */
 export async function makeHome() {
   const dir = await mkdtemp(path.join(os.tmpdir(), 'yazvil-desktop-'));
   const data = path.join(dir, 'data');
   const config = path.join(dir, 'config');
   const opened = path.join(dir, 'opened.txt');
+  const openedEnv = path.join(dir, 'opened-env.txt');
   await mkdir(path.join(data, 'applications'), { recursive: true });
   await mkdir(config, { recursive: true });
   const browser = path.join(dir, 'fake-browser.mjs');
   await writeFile(browser, `#!${process.execPath}\nimport { appendFileSync } from 'node:fs';\n` +
-    `appendFileSync(${JSON.stringify(opened)}, process.argv[2] + '\\n');\n`);
+    `appendFileSync(${JSON.stringify(opened)}, process.argv[2] + '\\n');\n` +
+    `appendFileSync(${JSON.stringify(openedEnv)}, (process.env.WEBKIT_DISABLE_DMABUF_RENDERER ?? '(unset)') + '\\n');\n`);
   await chmod(browser, 0o755);
   await writeFile(path.join(data, 'applications', 'yazvil-test-browser.desktop'),
     `[Desktop Entry]\nType=Application\nName=Test Browser\nExec=${browser} %u\nNoDisplay=true\n` +
@@ -67,6 +72,7 @@ export async function makeHome() {
     env: { HOME: dir, XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, XDG_CACHE_HOME: path.join(dir, 'cache') },
     profile: path.join(data, 'com.inkvale.yazvil'),
     opened: async () => (await readFile(opened, 'utf8').catch(() => '')).split('\n').filter(Boolean),
+    openedEnv: async () => (await readFile(openedEnv, 'utf8').catch(() => '')).split('\n').filter(Boolean),
     cleanup: () => rm(dir, { recursive: true, force: true }),
   };
 }
