@@ -73,7 +73,8 @@ export async function makeHome() {
     profile: path.join(data, 'com.inkvale.yazvil'),
     opened: async () => (await readFile(opened, 'utf8').catch(() => '')).split('\n').filter(Boolean),
     openedEnv: async () => (await readFile(openedEnv, 'utf8').catch(() => '')).split('\n').filter(Boolean),
-    cleanup: () => rm(dir, { recursive: true, force: true }),
+    // Retried: a program whose driver has just ended may still be writing its last files in here.
+    cleanup: () => rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
   };
 }
 
