@@ -9,10 +9,8 @@
 namespace yazvil::gtk {
 
 std::optional<std::string> GtkPlatform::openUri(const std::string& uri) {
-  g_autoptr(GAppLaunchContext) context = g_app_launch_context_new();
-  for (const auto& name : ownEnv_) g_app_launch_context_unsetenv(context, name.c_str());
   g_autoptr(GError) error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error)) {
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
     return error ? std::string(error->message) : std::string("no handler");
   }
   return std::nullopt;

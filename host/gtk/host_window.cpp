@@ -45,7 +45,7 @@ constexpr guint kShowAnywayMs = 5000;
 HostWindow::HostWindow(HostOptions options, InstanceLock lock)
     : options_(std::move(options)),
       lock_(std::move(lock)),
-      platform_(options_.args, [this](int code) { quit(code); }, options_.ownEnv),
+      platform_(options_.args, [this](int code) { quit(code); }),
       services_(std::string(app::kWindowLabel),
                 mainWindowServices({platform_, background_, networkSettingsFromBuild(),
                                     updateConfigFromBuild(options_.args), storageFolders(options_.profile)})) {

@@ -32,7 +32,6 @@ struct HostOptions {
   std::optional<std::string> initScript;   // YAZVIL_TEST_INIT_SCRIPT: the same, before any page script
   bool timing = false;                     // YAZVIL_TIMING: print start-up marks
   bool automation = false;                 // started by WebKitWebDriver (see automation.h)
-  std::vector<std::string> ownEnv;         // variables set for this process only (GtkPlatform)
   gint64 startedAt = 0;                    // g_get_monotonic_time() at entry
 };
 

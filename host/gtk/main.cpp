@@ -7,9 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <string>
 #include <variant>
-#include <vector>
 
 #include "automation.h"
 #include "gtk_platform.h"
@@ -59,17 +57,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "yazvil: a second start will not reach this copy: %s\n", lock.listenError().c_str());
   }
 
-  // The DMA-BUF renderer serves hardware-accelerated drawing, which the web
-  // view has turned off; the shared-memory renderer draws the same, costs
-  // some 25 MiB less across the host and its web process, and starts sooner.
-  // Set before WebKit starts (it reads the switch once); a learner's own
-  // choice either way stands.
-  std::vector<std::string> ownEnv;
-  if (g_getenv(yazvil::gtk::kRendererEnv) == nullptr) {
-    g_setenv(yazvil::gtk::kRendererEnv, "1", TRUE);
-    ownEnv.emplace_back(yazvil::gtk::kRendererEnv);
-  }
-
   g_set_prgname(std::string(yazvil::app::kAppId).c_str());
   g_set_application_name(std::string(yazvil::app::kProductName).c_str());
   if (!gtk_init_check(&argc, &argv)) {
@@ -90,7 +77,6 @@ int main(int argc, char** argv) {
   options.timing = g_getenv("YAZVIL_TIMING") != nullptr;
   options.automation = yazvil::gtk::automationRequested(args);
   options.startedAt = startedAt;
-  options.ownEnv = std::move(ownEnv);
   try {
     yazvil::gtk::HostWindow host(std::move(options), std::move(std::get<yazvil::InstanceLock>(acquired)));
     return host.run();

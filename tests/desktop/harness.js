@@ -45,22 +45,18 @@ export async function startXvfb() {
 
 /**
  * A private home: HOME, XDG folders, and a stand-in for the system browser
- * that records every address it is asked to open in `opened.txt`, and the
- * WebKit renderer switch it was started with (the host sets one for itself
- * only) in `opened-env.txt`.
+ * that records every address it is asked to open in `opened.txt`.
  */
 export async function makeHome() {
   const dir = await mkdtemp(path.join(os.tmpdir(), 'yazvil-desktop-'));
   const data = path.join(dir, 'data');
   const config = path.join(dir, 'config');
   const opened = path.join(dir, 'opened.txt');
-  const openedEnv = path.join(dir, 'opened-env.txt');
   await mkdir(path.join(data, 'applications'), { recursive: true });
   await mkdir(config, { recursive: true });
   const browser = path.join(dir, 'fake-browser.mjs');
   await writeFile(browser, `#!${process.execPath}\nimport { appendFileSync } from 'node:fs';\n` +
-    `appendFileSync(${JSON.stringify(opened)}, process.argv[2] + '\\n');\n` +
-    `appendFileSync(${JSON.stringify(openedEnv)}, (process.env.WEBKIT_DISABLE_DMABUF_RENDERER ?? '(unset)') + '\\n');\n`);
+    `appendFileSync(${JSON.stringify(opened)}, process.argv[2] + '\\n');\n`);
   await chmod(browser, 0o755);
   await writeFile(path.join(data, 'applications', 'yazvil-test-browser.desktop'),
     `[Desktop Entry]\nType=Application\nName=Test Browser\nExec=${browser} %u\nNoDisplay=true\n` +
@@ -72,7 +68,6 @@ export async function makeHome() {
     env: { HOME: dir, XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, XDG_CACHE_HOME: path.join(dir, 'cache') },
     profile: path.join(data, 'com.inkvale.yazvil'),
     opened: async () => (await readFile(opened, 'utf8').catch(() => '')).split('\n').filter(Boolean),
-    openedEnv: async () => (await readFile(openedEnv, 'utf8').catch(() => '')).split('\n').filter(Boolean),
     // Retried: a program whose driver has just ended may still be writing its last files in here.
     cleanup: () => rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
   };

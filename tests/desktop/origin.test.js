@@ -190,8 +190,6 @@ test('a link that targets a new window opens in the system browser, once', async
     while ((await home.opened()).length === 0 && Date.now() < deadline) await sleep(200);
     await sleep(1000);
     assert.deepEqual(await home.opened(), ['https://example.org/from-yazvil?x=1']);
-    // The renderer switch the host sets for itself stays with it.
-    assert.deepEqual(await home.openedEnv(), ['(unset)']);
   } finally {
     await app.stop();
   }
