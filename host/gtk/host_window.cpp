@@ -158,14 +158,16 @@ void HostWindow::buildWindow() {
                      return FALSE;
                    }),
                    this);
-  // After the window's own handler, which has drawn the web view into it.
-  g_signal_connect_after(window_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer self) -> gboolean {
-                           auto* host = static_cast<HostWindow*>(self);
-                           if (!host->drawnOnce_) host->mark("first frame drawn");
-                           host->drawnOnce_ = true;
-                           return FALSE;
-                         }),
-                         this);
+  // After the window's own handler, which has drawn the web view into it;
+  // once only, so later frames pay nothing for the mark.
+  firstDraw_ = g_signal_connect_after(window_, "draw",
+                                      G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer self) -> gboolean {
+                                        auto* host = static_cast<HostWindow*>(self);
+                                        host->mark("first frame drawn");
+                                        g_signal_handler_disconnect(widget, host->firstDraw_);
+                                        return FALSE;
+                                      }),
+                                      this);
 
   // A second start asks this copy to show its window.
   handOver_ = std::make_unique<HandOverWatch>(

@@ -79,8 +79,8 @@ class HostWindow final {
   std::vector<SourceId> sources_;
   std::unique_ptr<HandOverWatch> handOver_;
   SourceId showAnyway_;
+  gulong firstDraw_ = 0;  // the first-frame mark's handler, until it has run
   bool shown_ = false;
-  bool drawnOnce_ = false;
   bool loadedOnce_ = false;
   bool quitting_ = false;
   int exitCode_ = 0;
