@@ -1,93 +1,168 @@
-// Start-up benchmark of the desktop program under Xvfb: the time from process
-// start to the window being mapped and to the UI having booted (the first
-// free practice drawn), and the memory of the whole process tree
-// (proportional set size, since WebKit's helper processes share libraries)
-// a few seconds after boot. One warm-up run, then the median of the rest.
+// Start-up benchmark of the desktop program under Xvfb, warm (one warm-up
+// run first, the same profile throughout), the median of several runs:
+//   window shown        the window mapped on the screen (seen by the X server)
+//   first frame drawn   the window's first frame (the host's own timing mark)
+//   practice drawn      the first free practice on the screen: the page has
+//                       booted and the window has drawn a frame
+// In the same run, any other typing tutor installed from Debian is timed from
+// its start until its window appears, for a side-by-side figure; those not
+// installed are named and skipped.
 //
-//   node bench/startup.js [--runs 7] [--settle 3000] [--exe build/host/yazvil]
-import { readFile, readdir } from 'node:fs/promises';
+//   node bench/startup.js [--runs 7] [--exe build/host/yazvil]
+import { spawn } from 'node:child_process';
+import os from 'node:os';
 import path from 'node:path';
+import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { EXE, launch, makeHome, probe, sleep, startXvfb } from '../tests/desktop/harness.js';
 
 const { values } = parseArgs({
   options: {
     runs: { type: 'string', default: '7' },
-    settle: { type: 'string', default: '3000' },
     exe: { type: 'string', default: EXE },
   },
 });
 const RUNS = Number(values.runs);
-const SETTLE = Number(values.settle);
+const AIM_MS = 500;
+// Other tutors packaged by Debian, timed when installed.
+const OTHERS = [
+  { name: 'ktouch', exe: '/usr/bin/ktouch' },
+  { name: 'klavaro', exe: '/usr/bin/klavaro' },
+];
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   const m = s.length >> 1;
   return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
 };
+const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 
-async function descendants(root) {
-  const parents = new Map();
-  for (const name of await readdir('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = await readFile(`/proc/${name}/stat`, 'utf8');
-      // The command name may hold spaces; the parent pid follows the closing parenthesis.
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      parents.set(Number(name), ppid);
-    } catch { /* ended meanwhile */ }
-  }
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++) {
-    for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
-  }
-  return tree;
-}
-
-async function pssKiB(pid) {
-  try {
-    const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
-    return Number(/^Pss:\s+(\d+) kB/m.exec(text)[1]);
-  } catch {
-    return 0;
-  }
+/**
+ * Watches the screen's top-level windows through the X server's own events
+ * (xev on the root window, line-buffered): mapped(since) resolves with the
+ * time the first sizeable, managed window is mapped after `since`.
+ */
+async function watchMaps(display) {
+  const proc = spawn('stdbuf', ['-oL', 'xev', '-root', '-event', 'substructure'], {
+    env: { ...process.env, DISPLAY: display }, stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const sizes = new Map();
+  const maps = [];
+  let waiter = null;
+  let kind = '';
+  readline.createInterface({ input: proc.stdout }).on('line', (line) => {
+    const head = /^(\w+) event,/.exec(line);
+    if (head) { kind = head[1]; return; }
+    if (kind === 'CreateNotify' || kind === 'ConfigureNotify') {
+      const m = /window (0x[0-9a-f]+), \(-?\d+,-?\d+\), width (\d+), height (\d+)/.exec(line);
+      if (m) sizes.set(m[1], { w: Number(m[2]), h: Number(m[3]) });
+    } else if (kind === 'MapNotify') {
+      const m = /window (0x[0-9a-f]+), override (\w+)/.exec(line);
+      if (!m || m[2] !== 'NO') return;
+      const size = sizes.get(m[1]);
+      // Splash-free tutors show their main window; tiny helper windows do not count.
+      if (size && size.w >= 200 && size.h >= 150) {
+        maps.push(performance.now());
+        waiter?.();
+      }
+    }
+  });
+  await sleep(300); // xev has selected its events
+  return {
+    mapped: async (since, timeout = 60_000) => {
+      const deadline = performance.now() + timeout;
+      for (;;) {
+        const t = maps.find((m) => m >= since);
+        if (t !== undefined) return t;
+        if (performance.now() > deadline) return null;
+        await new Promise((resolve) => { waiter = resolve; setTimeout(resolve, 100); });
+      }
+    },
+    stop: () => proc.kill('SIGTERM'),
+  };
 }
 
 const BOOT_PROBE = probe(`log('booted');`);
 
-async function once(home, display) {
+async function yazvilOnce(home, display, maps) {
   const t0 = performance.now();
   const app = await launch(home, display, { exe: values.exe, script: BOOT_PROBE, env: { YAZVIL_TIMING: '1' } });
-  let mapped = null;
-  app.child.stderr.on('data', () => {
-    if (mapped === null && app.lines.some((l) => l.includes('timing window mapped'))) mapped = performance.now() - t0;
-  });
+  const marks = {};
+  const seen = () => {
+    for (const l of app.lines) {
+      const m = /yazvil: timing (.+) [\d.]+ ms$/.exec(l);
+      if (m && !(m[1] in marks)) marks[m[1]] = performance.now() - t0;
+    }
+  };
+  app.child.stderr.on('data', seen);
   await app.waitForReport('booted');
   const booted = performance.now() - t0;
-  if (mapped === null) mapped = booted; // the mark and the report came in one read
-  await sleep(SETTLE);
-  const tree = await descendants(app.child.pid);
-  let pss = 0;
-  for (const pid of tree) pss += await pssKiB(pid);
+  const shown = (await maps.mapped(t0)) - t0;
+  // The first frame follows the map; give its line a moment to arrive.
+  for (let i = 0; i < 50 && !('first frame drawn' in marks); i++) await sleep(20);
+  seen();
   await app.stop();
-  return { mapped, booted, pssMiB: pss / 1024, processes: tree.length };
+  const frame = marks['first frame drawn'] ?? null;
+  return { shown, frame, booted, practice: Math.max(booted, frame ?? booted) };
+}
+
+async function otherOnce(tutor, home, display, maps) {
+  const t0 = performance.now();
+  const child = spawn(tutor.exe, [], {
+    env: { PATH: process.env.PATH, DISPLAY: display, NO_AT_BRIDGE: '1', ...home.env },
+    stdio: 'ignore',
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const t = await maps.mapped(t0);
+  child.kill('SIGTERM');
+  await Promise.race([exited, sleep(5000).then(() => child.kill('SIGKILL'))]);
+  await exited;
+  await sleep(300);
+  return t === null ? null : t - t0;
+}
+
+const { access } = await import('node:fs/promises');
+const installed = [];
+for (const t of OTHERS) {
+  if (await access(t.exe).then(() => true, () => false)) installed.push(t);
+  else console.log(`${t.name}: not installed (apt-get install ${t.name} to time it too); skipped`);
 }
 
 const xvfb = await startXvfb();
-const home = await makeHome();
+const maps = await watchMaps(xvfb.display);
+const homes = { yazvil: await makeHome() };
+for (const t of installed) homes[t.name] = await makeHome();
+const fmt = (ms) => (ms === null ? '-' : `${ms.toFixed(0)} ms`);
 try {
-  const results = [];
+  const ours = [];
+  const theirs = Object.fromEntries(installed.map((t) => [t.name, []]));
+  // Interleaved, so a change in the machine's load falls on all alike.
   for (let i = 0; i <= RUNS; i++) {
-    const r = await once(home, xvfb.display);
-    const line = `mapped ${r.mapped.toFixed(0)} ms, booted ${r.booted.toFixed(0)} ms, ` +
-      `PSS ${r.pssMiB.toFixed(1)} MiB in ${r.processes} processes`;
-    console.log(i === 0 ? `warm-up: ${line}` : `run ${i}: ${line}`);
-    if (i > 0) results.push(r);
+    const r = await yazvilOnce(homes.yazvil, xvfb.display, maps);
+    let line = `yazvil: shown ${fmt(r.shown)}, first frame ${fmt(r.frame)}, practice drawn ${fmt(r.practice)}`;
+    for (const t of installed) {
+      const ms = await otherOnce(t, homes[t.name], xvfb.display, maps);
+      line += `; ${t.name} window ${fmt(ms)}`;
+      if (i > 0 && ms !== null) theirs[t.name].push(ms);
+    }
+    console.log(`${i === 0 ? 'warm-up' : `run ${i}`} (load ${load()}): ${line}`);
+    if (i > 0) ours.push(r);
   }
-  console.log(`median of ${RUNS} warm runs: window mapped ${median(results.map((r) => r.mapped)).toFixed(0)} ms, ` +
-    `UI booted ${median(results.map((r) => r.booted)).toFixed(0)} ms, ` +
-    `PSS ${median(results.map((r) => r.pssMiB)).toFixed(1)} MiB (${path.basename(values.exe)})`);
+  const practice = median(ours.map((r) => r.practice));
+  const frames = ours.map((r) => r.frame).filter((f) => f !== null);
+  console.log(`median of ${RUNS} warm runs (load ${load()}), ${path.basename(values.exe)}: ` +
+    `window shown ${fmt(median(ours.map((r) => r.shown)))}, ` +
+    `first frame drawn ${frames.length ? fmt(median(frames)) : '-'}, ` +
+    `practice drawn ${fmt(practice)} (aim under ${AIM_MS} ms: ${practice < AIM_MS ? 'met' : 'NOT met'})`);
+  for (const t of installed) {
+    const xs = theirs[t.name];
+    if (!xs.length) { console.log(`${t.name}: its window never appeared`); continue; }
+    const m = median(xs);
+    console.log(`${t.name}: window appears ${fmt(m)} (median of ${xs.length}); Yazvil's practice drawn ` +
+      `${(practice / m).toFixed(2)}x that (${practice <= m ? 'no later' : 'later'})`);
+  }
 } finally {
+  maps.stop();
   await xvfb.stop();
-  await home.cleanup();
+  for (const h of Object.values(homes)) await h.cleanup();
 }

@@ -13,6 +13,7 @@
 #include "window_icon.h"
 #include "yazvil/app_info.h"
 #include "yazvil/assets.h"
+#include "yazvil/page_scripts.h"
 #include "yazvil/url.h"
 
 namespace yazvil::gtk {
@@ -31,6 +32,13 @@ std::vector<std::filesystem::path> storageFolders(const std::filesystem::path& p
 // painted by the window and the web view before the page paints anything,
 // so the window never flashes white.
 constexpr const char* kFirstFrameBackground = "#0C1222";
+
+// The page script that says the document is ready to be shown posts here.
+constexpr const char* kReadyHandler = "yvReady";
+
+// How long the window waits for the page's word before it shows anyway: only
+// a page that hangs or fails before it is ready ever takes this long.
+constexpr guint kShowAnywayMs = 5000;
 
 }  // namespace
 
@@ -81,6 +89,13 @@ void HostWindow::buildWebView() {
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
     webkit_user_content_manager_add_script(content_.get(), script);
   };
+  addScript(std::string(page::kFirstFrame), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  g_signal_connect(content_.get(), (std::string("script-message-received::") + kReadyHandler).c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+                     static_cast<HostWindow*>(self)->show("page ready");
+                   }),
+                   this);
+  webkit_user_content_manager_register_script_message_handler(content_.get(), kReadyHandler);
   if (options_.initScript) addScript(*options_.initScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
   if (options_.extraScript) addScript(*options_.extraScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
 
@@ -143,12 +158,24 @@ void HostWindow::buildWindow() {
                      return FALSE;
                    }),
                    this);
+  // After the window's own handler, which has drawn the web view into it;
+  // once only, so later frames pay nothing for the mark.
+  firstDraw_ = g_signal_connect_after(window_, "draw",
+                                      G_CALLBACK(+[](GtkWidget* widget, cairo_t*, gpointer self) -> gboolean {
+                                        auto* host = static_cast<HostWindow*>(self);
+                                        host->mark("first frame drawn");
+                                        g_signal_handler_disconnect(widget, host->firstDraw_);
+                                        return FALSE;
+                                      }),
+                                      this);
 
   // A second start asks this copy to show its window.
   handOver_ = std::make_unique<HandOverWatch>(
       lock_,
       [this] {
-        if (window_ != nullptr) gtk_window_present(GTK_WINDOW(window_));
+        if (window_ == nullptr) return;
+        show("second start");
+        gtk_window_present(GTK_WINDOW(window_));
       },
       HandOverWatch::Limits{});
   // Ending by signal closes the window properly, so storage is flushed.
@@ -162,9 +189,29 @@ void HostWindow::buildWindow() {
         this));
   }
 
-  gtk_widget_show_all(window_);
-  gtk_window_present(window);
+  // Realized but not shown: the web view gets the window's size, so the page
+  // lays out at it while it loads; the window shows once the page is ready
+  // (show()), and its first frame is the page's own.
+  gtk_widget_show(GTK_WIDGET(view_));
+  gtk_widget_realize(window_);
   gtk_widget_grab_focus(GTK_WIDGET(view_));
+  showAnyway_ = SourceId(g_timeout_add(
+      kShowAnywayMs,
+      +[](gpointer self) -> gboolean {
+        static_cast<HostWindow*>(self)->show("no word from the page");
+        return G_SOURCE_REMOVE;
+      },
+      this));
+}
+
+void HostWindow::show(const char* why) {
+  if (shown_ || window_ == nullptr) return;
+  shown_ = true;
+  showAnyway_ = SourceId();
+  if (options_.timing) std::fprintf(stderr, "yazvil: showing the window: %s\n", why);
+  gtk_widget_show(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+  mark("window shown");
 }
 
 int HostWindow::run() {
@@ -218,10 +265,12 @@ void HostWindow::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer s
   }
 }
 
-gboolean HostWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer) {
+gboolean HostWindow::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self) {
   if (!g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) &&
       !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     std::fprintf(stderr, "yazvil: cannot load %s: %s\n", uri, error->message);
+    // WebKit's error page is all there will be: better than no window.
+    static_cast<HostWindow*>(self)->show("load failed");
   }
   return FALSE;
 }

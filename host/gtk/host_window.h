@@ -49,6 +49,8 @@ class HostWindow final {
   void buildWebView();
   void buildWindow();
   void quit(int code);
+  // Shows the window the first time it is called; `why` goes to the timing output.
+  void show(const char* why);
   void mark(const char* what) const;
 
   static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -76,6 +78,9 @@ class HostWindow final {
   WebKitWebView* view_ = nullptr;  // owned by window_
   std::vector<SourceId> sources_;
   std::unique_ptr<HandOverWatch> handOver_;
+  SourceId showAnyway_;
+  gulong firstDraw_ = 0;  // the first-frame mark's handler, until it has run
+  bool shown_ = false;
   bool loadedOnce_ = false;
   bool quitting_ = false;
   int exitCode_ = 0;

@@ -23,6 +23,8 @@ const CLOCK_SLICE = 5000;
 const REPEAT_DELAY_MS = 500;
 const REPEAT_EVERY_MS = 33;
 const BOOTED = () => !!(window.__yv && window.__yv.typing.getState());
+// The desktop program shows its window once the page is ready, a moment after boot.
+const SHOWN = () => !!(window.__yv && window.__yv.typing.getState()) && document.visibilityState === 'visible';
 
 let chromiumShared = null;
 // WebKit apps still open, so closeAll can end them when a test failed early.
@@ -290,7 +292,7 @@ async function openWebkit(opts) {
     return settled;
   }, want, { timeout: 60_000 });
   try {
-    await waitForFunction(BOOTED, undefined, { timeout: 60_000 });
+    await waitForFunction(SHOWN, undefined, { timeout: 60_000 });
     await mediaSettled(media);
   } catch (e) {
     await app.stop();

@@ -12,7 +12,8 @@ import { promisify } from 'node:util';
 const run = promisify(execFile);
 
 export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const EXE = path.join(ROOT, 'build', 'host', 'yazvil');
+// Benchmarks may compare another build of the program.
+export const EXE = process.env.YAZVIL_EXE || path.join(ROOT, 'build', 'host', 'yazvil');
 export const TITLE = 'يازۋىل — Inkvale';
 export const BOOT_TIMEOUT = 90_000; // generous: the test machines are small and shared
 
@@ -86,13 +87,14 @@ export async function makeHome() {
     env: { HOME: dir, XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, XDG_CACHE_HOME: path.join(dir, 'cache') },
     profile: path.join(data, 'com.inkvale.yazvil'),
     opened: async () => (await readFile(opened, 'utf8').catch(() => '')).split('\n').filter(Boolean),
-    cleanup: () => rm(dir, { recursive: true, force: true }),
+    // Retried: a program whose driver has just ended may still be writing its last files in here.
+    cleanup: () => rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
   };
 }
 
 /**
  * A probe for the page: `body` runs (as an async function body) once the UI
- * has booted, with `log(tag, value)` reporting to the test through the host's
+ * has booted and its window shows, with `log(tag, value)` reporting to the test through the host's
  * console relay. Pages of other origins run `other` instead, if given.
  */
 export function probe(body, other = '') {
@@ -102,7 +104,9 @@ export function probe(body, other = '') {
   const booted = () => new Promise((resolve) => {
     const check = () => {
       const state = window.__yv && window.__yv.typing && window.__yv.typing.getState();
-      if (state && document.querySelector('#text-display .char')) resolve(); else setTimeout(check, 25);
+      // Visible too: the window shows once the page is ready, a moment after boot.
+      const visible = document.visibilityState === 'visible';
+      if (state && visible && document.querySelector('#text-display .char')) resolve(); else setTimeout(check, 25);
     };
     check();
   });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import net from 'node:net';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { appWindows, geometry, launch, makeHome, probe, sleep, startXvfb, TITLE, x } from './harness.js';
+import { appWindows, BOOT_TIMEOUT, geometry, launch, makeHome, probe, sleep, startXvfb, TITLE, x } from './harness.js';
 
 let xvfb;
 let home;
@@ -78,29 +78,30 @@ test('zoom shortcuts change nothing', async () => {
   assert.equal(before.value.scale, 1);
 });
 
-test('the window paints the theme\'s dark background from its first frame, before the page has drawn', async () => {
+test('the window shows only once the page is ready: its first frame is the practice, never a blank or white one', async () => {
   const fresh = await makeHome();
   const others = new Set(await appWindows(xvfb.display));
-  const first = await launch(fresh, xvfb.display, { script: probe(`log('drawn')`) });
+  const first = await launch(fresh, xvfb.display);
   try {
-    let drawn = false;
-    first.waitForReport('drawn').then(() => { drawn = true; }, () => {});
     let shown;
-    for (;;) {
+    const t0 = Date.now();
+    while (!shown && Date.now() - t0 < BOOT_TIMEOUT) {
       shown = (await appWindows(xvfb.display)).find((w) => !others.has(w));
-      if (shown || drawn) break;
-      await sleep(10);
+      if (!shown) await sleep(10);
     }
     assert.ok(shown, 'the window shows');
-    // Mean and brightest channel of each frame until the UI has drawn: a
-    // white frame would read 1.
+    // Mean and spread of the first frames: a blank window is one flat colour
+    // (spread 0) and a white one has a mean near 1; the practice screen is
+    // dark with light text and keys.
     const frames = [];
-    do {
-      const out = await x(xvfb.display, 'import', '-silent', '-window', shown, '-format', '%[fx:mean] %[fx:maxima]', 'info:');
+    for (let i = 0; i < 4; i++) {
+      const out = await x(xvfb.display, 'import', '-silent', '-window', shown, '-format',
+        '%[fx:mean] %[fx:standard_deviation]', 'info:');
       frames.push(out.trim().split(' ').map(Number));
-    } while (!drawn && frames.length < 40);
-    assert.ok(frames[0][0] < 0.2, `the first frame: ${frames[0]}`);
-    for (const [mean] of frames) assert.ok(mean < 0.3, `frames: ${JSON.stringify(frames)}`);
+    }
+    for (const [mean, spread] of frames) {
+      assert.ok(mean < 0.3 && spread > 0.03, `frames (mean, spread): ${JSON.stringify(frames)}`);
+    }
   } finally {
     await first.stop();
     await fresh.cleanup();

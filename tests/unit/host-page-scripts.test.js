@@ -1,6 +1,7 @@
 // The scripts the desktop host injects into every document (host/page/),
 // run against a small stand-in for the window and WebKit's message handlers:
-// the bridge's promises and events, the console relay, link interception.
+// the bridge's promises and events, the console relay, link interception,
+// and the word that the document is ready to be shown.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
@@ -10,6 +11,7 @@ const SCRIPTS = {
   bridge: source('bridge.js'),
   consoleRelay: source('console-relay.js'),
   links: source('link-interception.js'),
+  firstFrame: source('first-frame.js'),
 };
 
 class FakeElement {
@@ -324,4 +326,58 @@ test('an open-URL failure is swallowed', async () => {
   w.dispatch('click', event);
   for (let i = 0; i < 3; i++) await tick();
   assert.equal(w.posted.length, 1);
+});
+
+/**
+ * A document for the ready script: still parsing or not, with fonts whose
+ * loading ends when the test says, recording the order of what happens.
+ */
+function readyDocument({ parsing, handler = true }) {
+  const events = [];
+  const listeners = {};
+  let fontsLoaded;
+  const document = {
+    readyState: parsing ? 'loading' : 'interactive',
+    addEventListener(type, fn, options) {
+      const list = (listeners[type] ||= []);
+      const once = () => { list.splice(list.indexOf(once), 1); fn(); };
+      list.push(options && options.once ? once : fn);
+    },
+    documentElement: { getBoundingClientRect() { events.push('layout'); return {}; } },
+    fonts: { get ready() { events.push('fonts asked'); return new Promise((r) => { fontsLoaded = r; }); } },
+  };
+  const messageHandlers = handler ? { yvReady: { postMessage() { events.push('posted'); } } } : {};
+  const window = { webkit: { messageHandlers } };
+  new Function('window', 'document', SCRIPTS.firstFrame)(window, document);
+  return {
+    events,
+    parsed: () => { document.readyState = 'interactive'; [...(listeners.DOMContentLoaded || [])].forEach((fn) => fn()); },
+    fontsLoad: () => fontsLoaded(),
+  };
+}
+
+test('the document says it is ready once parsed, laid out and with its fonts, and only once', async () => {
+  for (const parsing of [true, false]) {
+    const d = readyDocument({ parsing });
+    await tick();
+    if (parsing) {
+      assert.deepEqual(d.events, [], 'nothing while the document is parsed');
+      d.parsed();
+    }
+    await tick();
+    // Layout first: it is what asks for the fonts the text uses.
+    assert.deepEqual(d.events, ['layout', 'fonts asked']);
+    d.fontsLoad();
+    await tick();
+    assert.deepEqual(d.events, ['layout', 'fonts asked', 'posted']);
+    d.parsed();
+    await tick();
+    assert.deepEqual(d.events, ['layout', 'fonts asked', 'posted']);
+  }
+});
+
+test('without the host handler the ready script does nothing', async () => {
+  const d = readyDocument({ parsing: false, handler: false });
+  await tick();
+  assert.deepEqual(d.events, []);
 });
