@@ -19,6 +19,9 @@ let lit = [];
 let litEntry = null;
 // Key element → { pressed, 'flash-err' } pending timers.
 let timers = new Map();
+// The glow layers of the lit keys (at most two: a key and a Shift key),
+// moved from key to key rather than made anew.
+const glows = [];
 
 function keyElement(cap, full) {
   const el = document.createElement('div');
@@ -124,7 +127,16 @@ function onWindowKeyUp(e) {
   if (e.key === 'Shift' || !e.shiftKey) board.classList.remove('shift-held');
 }
 
+/**
+ * Holds the lit key's pulse while the window is in the background (without
+ * focus, minimised or covered), so a program left open costs nothing.
+ */
+function holdPulse() {
+  board?.classList.toggle('still', document.hidden || !document.hasFocus());
+}
+
 function onWindowBlur() {
+  holdPulse();
   board?.classList.remove('shift-held');
   // The Shift keys' dent has no timer; their key-up goes to the other window.
   keys.get('ShiftLeft')?.classList.remove('pressed');
@@ -135,6 +147,8 @@ export function init() {
   window.addEventListener('keydown', onWindowKeyDown);
   window.addEventListener('keyup', onWindowKeyUp);
   window.addEventListener('blur', onWindowBlur);
+  window.addEventListener('focus', holdPulse);
+  document.addEventListener('visibilitychange', holdPulse);
 }
 
 /** Draws the full practice board of `language` into element `keyboard`. */
@@ -150,6 +164,18 @@ export function renderKeyboard(language) {
   }
   keys = buildBoard(board, language, true);
   for (const el of keys.values()) el.addEventListener('mousedown', onKeyMouseDown);
+  holdPulse();
+}
+
+/** Lights a key: its marker and a glow layer of its own (see the style). */
+function light(el, n) {
+  if (!glows[n]) {
+    glows[n] = document.createElement('span');
+    glows[n].className = 'k-glow';
+  }
+  el.classList.add('next');
+  el.append(glows[n]);
+  lit.push(el);
 }
 
 /** The language of the drawn practice board, or null before the first drawing. */
@@ -168,21 +194,18 @@ export function setNextKey(char) {
   // the same lighting (a doubled letter), so nothing needs touching.
   if (entry === litEntry) return entry;
   for (const el of lit) el.classList.remove('next', 'next-shift');
+  for (const g of glows) g.remove();
   lit = [];
   litEntry = entry;
   if (!entry) return null;
   const el = keys.get(entry.code);
   if (el) {
-    el.classList.add('next');
+    light(el, 0);
     if (entry.shift) el.classList.add('next-shift');
-    lit.push(el);
   }
   if (entry.shift) {
     const shiftEl = keys.get(otherShift(entry.finger));
-    if (shiftEl) {
-      shiftEl.classList.add('next');
-      lit.push(shiftEl);
-    }
+    if (shiftEl) light(shiftEl, 1);
   }
   return entry;
 }

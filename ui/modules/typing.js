@@ -14,7 +14,7 @@ import { recordSession } from './recording.js';
 import { t } from './i18n.js';
 import { LAYOUTS } from './layouts.js';
 import { candidates, formatTime } from './typingrules.js';
-import { Run } from './run.js';
+import { Run, pressTime } from './run.js';
 import * as view from './runview.js';
 import * as result from './result.js';
 import * as keyboard from './keyboard.js';
@@ -141,8 +141,7 @@ function tick() {
   view.showSpeed(run.stats(now).wpm);
 }
 
-function feed(cands, code) {
-  const now = performance.now();
+function feed(cands, code, now = performance.now()) {
   const fed = run.feed(cands, now, autoHamza());
   if (!fed) return;
   if (fed.started) timerId = setInterval(tick, TICK_MS);
@@ -160,7 +159,7 @@ function feed(cands, code) {
   view.showStats(run.stats(now));
   if (fed.ended) {
     view.paint();
-    finish();
+    finish(now);
     return;
   }
   if (fed.n > 0) markNext();
@@ -182,7 +181,10 @@ function onKeyDown(e) {
   keyboard.pressVisual(e.code);
   // A held key's automatic repeats are not keystrokes of the learner's.
   if (e.repeat) return;
-  feed(cands, e.code);
+  // How long the press waited, on the events' own clock (a fresh event is
+  // stamped now): the run counts it when it was made, so a keystroke that
+  // waited behind a busy frame does not stretch the run's time.
+  feed(cands, e.code, pressTime(performance.now(), new Event('').timeStamp - e.timeStamp));
 }
 
 function onVirtualKey(payload) {
@@ -192,8 +194,8 @@ function onVirtualKey(payload) {
 
 /* ---------- the end of a run ---------- */
 
-function finish() {
-  const done = run.finish(performance.now());
+function finish(now = performance.now()) {
+  const done = run.finish(now);
   if (!done) return;
   stopClock();
   // Recording runs its listeners first, so the source's stars and next
