@@ -97,7 +97,8 @@ async function once(home, display) {
     await sleep(1000);
     const { first, last } = await typeKeys(display, keys);
     const sent = (last - first) / 1000;
-    const r = await app.waitForReport('result', 60_000);
+    // A window far behind may take a while to count the last keys.
+    const r = await app.waitForReport('result', 120_000 + (KEYS / RATE) * 5000);
     return { sent, ...r };
   } finally {
     await app.stop();

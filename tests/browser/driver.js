@@ -190,6 +190,8 @@ async function openChromium(opts) {
     /** Emulates the desktop's preferences: { colorScheme: 'light'|'dark', reducedMotion: 'reduce'|'no-preference' }. */
     emulateMedia: (media) => pw.emulateMedia(media),
     windowCount: async () => context.pages().length,
+    /** Gives the window the focus, or takes it away as another window would (see focusWindow). */
+    focusWindow: (focused) => focusChromium(context, pw, focused),
     reload: async () => { await pw.reload(); await pw.waitForFunction(BOOTED); },
     setViewportSize: (size) => pw.setViewportSize(size),
     screenshot: (file) => pw.screenshot(file ? { path: file } : {}),
@@ -197,6 +199,26 @@ async function openChromium(opts) {
     playwright: pw,
   });
   return { page, errors, close: () => context.close() };
+}
+
+// Headless Chromium tells every page it has the focus unless told not to;
+// then a page in front of it takes the focus as another window would.
+const focusThieves = new WeakMap();
+async function focusChromium(context, pw, focused) {
+  if (!focusThieves.has(pw)) {
+    const cdp = await context.newCDPSession(pw);
+    await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+    focusThieves.set(pw, null);
+  }
+  if (focused) {
+    await pw.bringToFront();
+    await focusThieves.get(pw)?.close();
+    focusThieves.set(pw, null);
+    return;
+  }
+  const thief = focusThieves.get(pw) || await context.newPage();
+  focusThieves.set(pw, thief);
+  await thief.bringToFront();
 }
 
 // Programs a finished test handed back, ready for the next test of the file:
@@ -358,6 +380,8 @@ async function openWebkit(opts) {
       await mediaSettled(want);
     },
     windowCount: async () => (await driver.getAllWindowHandles()).length,
+    /** Gives the window the focus, or takes it away as another window would. */
+    focusWindow: (focused) => webkit.setWindowFocus(app, focused),
     reload: async () => {
       // The fake clock goes on from where it stands, as Playwright's does.
       await evaluate(() => {

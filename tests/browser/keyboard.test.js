@@ -277,6 +277,30 @@ for (const engine of ENGINES) describe(engine, () => {
     await close();
   });
 
+  test('the lit key pulses while the window has the focus and holds in the background or under a panel', async () => {
+    const { page, close } = await openApp(engine);
+    await page.evaluate(() => window.__yv.typing.startPractice({ mode: 'custom', lang: 'en', text: 'aB c' }));
+    await page.keyboard.press('KeyA'); // KeyB and the other hand's Shift lit
+    // The engine's own animations of the glow layers of the lit keys.
+    const states = () => [...document.querySelectorAll('#keyboard .key.next')]
+      .map((k) => k.querySelector('.k-glow')?.getAnimations()[0]?.playState ?? 'none');
+    const pulse = async (want) => {
+      await page.waitForFunction(`(${states})().every((st) => st === ${JSON.stringify(want)})`).catch(() => {});
+      return page.evaluate(states);
+    };
+    for (const [step, want] of [
+      [() => page.focusWindow(true), 'running'],
+      [() => page.focusWindow(false), 'paused'],
+      [() => page.focusWindow(true), 'running'],
+      [() => page.click('#btn-settings'), 'paused'],
+      [() => page.keyboard.press('Escape'), 'running'],
+    ]) {
+      await step();
+      assert.deepEqual(await pulse(want), [want, want]);
+    }
+    await close();
+  });
+
   test('a keystroke neither rebuilds the board nor touches more than the keys it changes', async () => {
     const { page, close } = await openApp(engine);
     await page.evaluate(() => window.__yv.typing.startPractice({ mode: 'custom', lang: 'en', text: 'aB c' }));
@@ -284,7 +308,8 @@ for (const engine of ENGINES) describe(engine, () => {
       window.__mut = { rows: 0, keys: new Set() };
       new MutationObserver((list) => {
         for (const m of list) {
-          if (m.type === 'childList') window.__mut.rows++;
+          // The lit key's glow layer moves from key to key: a change inside a key.
+          if (m.type === 'childList' && !m.target.dataset.code) window.__mut.rows++;
           else window.__mut.keys.add(m.target.dataset.code);
         }
       }).observe(document.getElementById('keyboard'), { subtree: true, childList: true, attributes: true });

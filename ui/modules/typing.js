@@ -22,9 +22,15 @@ import * as fingers from './fingers.js';
 import * as sound from './sound.js';
 
 const TICK_MS = 250;
+// Keys closer together than this come faster than the fades of the keys,
+// the fingers and the letters last: while they do, the fades are off (they
+// would only restart before showing), so each keystroke repaints once.
+const BRISK_MS = 200;
 
 let run = null;
 let timerId = null;
+let lastKeyAt = -Infinity;
+let brisk = false;
 
 /* ---------- practice sources ---------- */
 
@@ -141,6 +147,16 @@ function tick() {
   view.showSpeed(run.stats(now).wpm);
 }
 
+/** Marks the home screen `brisk` while keys come faster than BRISK_MS apart. */
+function keepPace() {
+  const at = performance.now();
+  const fast = at - lastKeyAt < BRISK_MS;
+  lastKeyAt = at;
+  if (fast === brisk) return;
+  brisk = fast;
+  document.getElementById('screen-home')?.classList.toggle('brisk', fast);
+}
+
 function feed(cands, code, now = performance.now()) {
   const fed = run.feed(cands, now, autoHamza());
   if (!fed) return;
@@ -178,6 +194,7 @@ function onKeyDown(e) {
   const cands = candidates(e.code, e.key, e.shiftKey, LAYOUTS[run.lang]);
   if (cands.length === 0) return;
   e.preventDefault();
+  keepPace();
   keyboard.pressVisual(e.code);
   // A held key's automatic repeats are not keystrokes of the learner's.
   if (e.repeat) return;
