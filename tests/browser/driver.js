@@ -62,6 +62,12 @@ const scriptSource = (s) => (typeof s === 'function' ? `(${s.toString()})();` : 
 
 let fakeTimersSource = null;
 
+// Under a fake clock an event's time stamp is the fake clock's time when it
+// is read: the page then sees each event handled the moment it came, as the
+// test's clock has it, however long the real event took to arrive.
+const FAKE_EVENT_STAMPS = `Object.defineProperty(Event.prototype, 'timeStamp', {
+  configurable: true, get() { return performance.now(); } });`;
+
 /**
  * The script at the start of every document of a WebKit app. It takes the
  * test's set-up from sessionStorage (where the driver puts it when it hands
@@ -102,6 +108,7 @@ async function webkitBootstrap(launch) {
           toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'requestAnimationFrame',
             'cancelAnimationFrame', 'requestIdleCallback', 'cancelIdleCallback', 'performance'],
         });
+        ${FAKE_EVENT_STAMPS}
       } catch (e) {
         // A user script's own errors reach the page as an opaque "Script error".
         console.error('fake clock: ' + ((e && e.stack) || e));
@@ -155,6 +162,7 @@ async function openChromium(opts) {
     const time = new Date(opts.clock.time ?? DEFAULT_CLOCK);
     await pw.clock.install({ time });
     await pw.clock.pauseAt(new Date(time.getTime() + 1000));
+    await pw.addInitScript(FAKE_EVENT_STAMPS);
   }
   if (opts.data !== undefined) await pw.addInitScript(seedScript(typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data)));
   if (opts.initScript) await pw.addInitScript(scriptSource(opts.initScript));

@@ -308,8 +308,7 @@ for (const engine of ENGINES) describe(engine, () => {
       window.__mut = { rows: 0, keys: new Set() };
       new MutationObserver((list) => {
         for (const m of list) {
-          // The lit key's glow layer moves from key to key: a change inside a key.
-          if (m.type === 'childList' && !m.target.dataset.code) window.__mut.rows++;
+          if (m.type === 'childList') window.__mut.rows++;
           else window.__mut.keys.add(m.target.dataset.code);
         }
       }).observe(document.getElementById('keyboard'), { subtree: true, childList: true, attributes: true });

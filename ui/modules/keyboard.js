@@ -19,9 +19,6 @@ let lit = [];
 let litEntry = null;
 // Key element → { pressed, 'flash-err' } pending timers.
 let timers = new Map();
-// The glow layers of the lit keys (at most two: a key and a Shift key),
-// moved from key to key rather than made anew.
-const glows = [];
 
 function keyElement(cap, full) {
   const el = document.createElement('div');
@@ -68,6 +65,13 @@ function buildBoard(container, language, full) {
     rowEl.className = 'kb-row ' + row.marker;
     for (const cap of row.keys) {
       const el = keyElement(cap, full);
+      // The practice board's glow layer, shown and pulsing while the key is
+      // lit (see the style): lighting a key then changes only its class.
+      if (full) {
+        const glow = document.createElement('span');
+        glow.className = 'k-glow';
+        el.append(glow);
+      }
       map.set(cap.code, el);
       rowEl.append(el);
     }
@@ -167,16 +171,7 @@ export function renderKeyboard(language) {
   holdPulse();
 }
 
-/** Lights a key: its marker and a glow layer of its own (see the style). */
-function light(el, n) {
-  if (!glows[n]) {
-    glows[n] = document.createElement('span');
-    glows[n].className = 'k-glow';
-  }
-  el.classList.add('next');
-  el.append(glows[n]);
-  lit.push(el);
-}
+
 
 /** The language of the drawn practice board, or null before the first drawing. */
 export function currentLang() {
@@ -194,18 +189,21 @@ export function setNextKey(char) {
   // the same lighting (a doubled letter), so nothing needs touching.
   if (entry === litEntry) return entry;
   for (const el of lit) el.classList.remove('next', 'next-shift');
-  for (const g of glows) g.remove();
   lit = [];
   litEntry = entry;
   if (!entry) return null;
   const el = keys.get(entry.code);
   if (el) {
-    light(el, 0);
+    el.classList.add('next');
     if (entry.shift) el.classList.add('next-shift');
+    lit.push(el);
   }
   if (entry.shift) {
     const shiftEl = keys.get(otherShift(entry.finger));
-    if (shiftEl) light(shiftEl, 1);
+    if (shiftEl) {
+      shiftEl.classList.add('next');
+      lit.push(shiftEl);
+    }
   }
   return entry;
 }
