@@ -4,85 +4,111 @@
 // page measures the engine's handling plus the style and layout work it
 // forces before the next frame, from a capturing listener that runs before
 // every other key listener to one that runs after all of them and flushes
-// layout.
+// layout. The keyboard and the finger guide are shown, as a learner has them.
+// WebKit gives the page its clock in whole milliseconds only: there the mean
+// (unbiased, since keystrokes fall at random within a millisecond) says more
+// than the percentiles, which are whole milliseconds too.
 //
-//   node bench/keystroke.js [--keys 5000] [--lang ug] [--engine chromium|webkit]
+//   node bench/keystroke.js [--keys 5000] [--lang ug] [--engine chromium|webkit] [--runs 1]
 import { parseArgs } from 'node:util';
 import { openApp, closeAll } from '../tests/browser/driver.js';
+import { loadAverage, median as mid } from './proc.js';
 
 const { values } = parseArgs({
   options: {
     keys: { type: 'string', default: '5000' },
     lang: { type: 'string', default: 'ug' },
     engine: { type: 'string', default: 'chromium' },
+    runs: { type: 'string', default: '1' },
   },
 });
 const KEYS = Number(values.keys);
 const LANG = values.lang;
 
-const { page, errors } = await openApp(values.engine, {
-  data: { settings: { lang: LANG, sound: { on: false } } },
-  initScript: () => {
-    window.__bench = { costs: [], t0: 0 };
-    window.addEventListener('keydown', () => { window.__bench.t0 = performance.now(); }, true);
-  },
-});
+const sorted = (a) => [...a].sort((x, y) => x - y);
+const pct = (a, p) => sorted(a)[Math.min(a.length - 1, Math.floor((p / 100) * a.length))];
+const median = (a) => pct(a, 50);
+const mean = (a) => a.reduce((x, y) => x + y, 0) / a.length;
+const fmt = (x) => x.toFixed(3);
 
-await page.evaluate(async (lang) => {
-  const { wordStream } = await import('/modules/texts.js');
-  window.__yv.typing.startPractice({
-    mode: 'test', lang, durationSec: 24 * 3600,
-    text: wordStream(lang, 90), stream: (n) => wordStream(lang, n),
+async function once() {
+  const { page, errors, close } = await openApp(values.engine, {
+    data: { settings: { lang: LANG, sound: { on: false }, showKeyboard: true, showFingers: true } },
+    initScript: () => {
+      window.__bench = { costs: [], t0: 0 };
+      window.addEventListener('keydown', () => { window.__bench.t0 = performance.now(); }, true);
+    },
   });
-  // Registered after boot: runs after every other key listener of the window.
-  window.addEventListener('keydown', (e) => {
-    if (e.code === 'ShiftLeft' || e.code === 'ShiftRight') return; // not a typed character
-    void document.body.offsetHeight; // flush the style and layout the keystroke made dirty
-    window.__bench.costs.push(performance.now() - window.__bench.t0);
-  });
-}, LANG);
 
-/** The physical keys (with Shift where needed) for the text still ahead. */
-function keysAhead() {
-  return page.evaluate(async () => {
-    const { keyFor } = await import('/modules/layouts.js');
-    const s = window.__yv.typing.getState();
-    const text = Array.from(document.getElementById('text-display').textContent).slice(s.i);
-    const lang = s.lang;
-    return text.map((c) => {
-      const k = keyFor(lang, c);
-      if (!k) throw new Error('no key for ' + c);
-      return (k.shift ? 'Shift+' : '') + k.code;
+  await page.evaluate(async (lang) => {
+    const { wordStream } = await import('/modules/texts.js');
+    window.__yv.typing.startPractice({
+      mode: 'test', lang, durationSec: 24 * 3600,
+      text: wordStream(lang, 90), stream: (n) => wordStream(lang, n),
     });
-  });
+    // Registered after boot: runs after every other key listener of the window.
+    window.addEventListener('keydown', (e) => {
+      if (e.code === 'ShiftLeft' || e.code === 'ShiftRight') return; // not a typed character
+      void document.body.offsetHeight; // flush the style and layout the keystroke made dirty
+      window.__bench.costs.push(performance.now() - window.__bench.t0);
+    });
+  }, LANG);
+  const shown = await page.evaluate(() => ['keyboard', 'fingers'].map((id) => {
+    const el = document.getElementById(id);
+    return el.getClientRects().length > 0 && el.children.length > 0;
+  }));
+  if (!shown.every(Boolean)) throw new Error('the keyboard and the finger guide must be shown');
+
+  /** The physical keys (with Shift where needed) for the text still ahead. */
+  function keysAhead() {
+    return page.evaluate(async () => {
+      const { keyFor } = await import('/modules/layouts.js');
+      const s = window.__yv.typing.getState();
+      const text = Array.from(document.getElementById('text-display').textContent).slice(s.i);
+      const lang = s.lang;
+      return text.map((c) => {
+        const k = keyFor(lang, c);
+        if (!k) throw new Error('no key for ' + c);
+        return (k.shift ? 'Shift+' : '') + k.code;
+      });
+    });
 }
 
 let sent = 0;
 while (sent < KEYS) {
-  const keys = await keysAhead();
-  for (const k of keys.slice(0, Math.min(30, KEYS - sent))) {
-    await page.keyboard.press(k);
-    sent++;
-  }
+  const keys = (await keysAhead()).slice(0, Math.min(30, KEYS - sent));
+  // One round trip for the lot: key events still come one by one.
+  await page.keyboard.pressAll(keys);
+  sent += keys.length;
 }
 
 const { costs, state } = await page.evaluate(() => ({ costs: window.__bench.costs, state: window.__yv.typing.getState() }));
-await closeAll();
+await close();
 
 if (errors.length) console.error('page errors:', errors.map(String));
 if (state.misses > 0 || state.hits < KEYS) {
-  console.error(`expected ${KEYS} correct keystrokes, got ${state.hits} hits and ${state.misses} misses`);
-  process.exit(1);
+  throw new Error(`expected ${KEYS} correct keystrokes, got ${state.hits} hits and ${state.misses} misses`);
+}
+return { costs, len: state.len };
 }
 
-const sorted = (a) => [...a].sort((x, y) => x - y);
-const pct = (a, p) => sorted(a)[Math.min(a.length - 1, Math.floor((p / 100) * a.length))];
-const median = (a) => pct(a, 50);
-const keystrokes = costs;
-const first = keystrokes.slice(0, 1000);
-const last = keystrokes.slice(-1000);
-const fmt = (x) => x.toFixed(3);
-console.log(`keystrokes: ${keystrokes.length} (${LANG}, timed test, endless stream; text now ${state.len} characters)`);
-console.log(`per keystroke p50: ${fmt(median(keystrokes))} ms`);
-console.log(`per keystroke p99: ${fmt(pct(keystrokes, 99))} ms`);
-console.log(`median last 1000 / first 1000: ${(median(last) / median(first)).toFixed(2)}`);
+const results = [];
+for (let r = 1; r <= Number(values.runs); r++) {
+  const load = await loadAverage();
+  const { costs, len } = await once();
+  const span = Math.min(1000, Math.floor(costs.length / 2));
+  const res = {
+    p50: median(costs), p99: pct(costs, 99), mean: mean(costs),
+    ratio: median(costs.slice(-span)) / median(costs.slice(0, span)),
+  };
+  results.push(res);
+  console.log(`run ${r} (${values.engine}): ${costs.length} keystrokes (${LANG}, timed test, endless stream; text now ${len} characters); ` +
+    `p50 ${fmt(res.p50)} ms, p99 ${fmt(res.p99)} ms, mean ${fmt(res.mean)} ms, ` +
+    `median last ${span} / first ${span}: ${res.ratio.toFixed(2)} (load ${load})`);
+}
+await closeAll();
+const across = (k) => mid(results.map((x) => x[k]));
+console.log(`per keystroke p50: ${fmt(across('p50'))} ms`);
+console.log(`per keystroke p99: ${fmt(across('p99'))} ms`);
+console.log(`per keystroke mean: ${fmt(across('mean'))} ms`);
+console.log(`median last 1000 / first 1000: ${across('ratio').toFixed(2)}${results.length > 1 ? ` (medians of ${results.length} runs)` : ''}`);

@@ -64,6 +64,12 @@ const scriptSource = (s) => (typeof s === 'function' ? `(${s.toString()})();` : 
 
 let fakeTimersSource = null;
 
+// Under a fake clock an event's time stamp is the fake clock's time when it
+// is read: the page then sees each event handled the moment it came, as the
+// test's clock has it, however long the real event took to arrive.
+const FAKE_EVENT_STAMPS = `Object.defineProperty(Event.prototype, 'timeStamp', {
+  configurable: true, get() { return performance.now(); } });`;
+
 /**
  * The script at the start of every document of a WebKit app. It takes the
  * test's set-up from sessionStorage (where the driver puts it when it hands
@@ -104,6 +110,7 @@ async function webkitBootstrap(launch) {
           toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'requestAnimationFrame',
             'cancelAnimationFrame', 'requestIdleCallback', 'cancelIdleCallback', 'performance'],
         });
+        ${FAKE_EVENT_STAMPS}
       } catch (e) {
         // A user script's own errors reach the page as an opaque "Script error".
         console.error('fake clock: ' + ((e && e.stack) || e));
@@ -157,6 +164,7 @@ async function openChromium(opts) {
     const time = new Date(opts.clock.time ?? DEFAULT_CLOCK);
     await pw.clock.install({ time });
     await pw.clock.pauseAt(new Date(time.getTime() + 1000));
+    await pw.addInitScript(FAKE_EVENT_STAMPS);
   }
   if (opts.data !== undefined) await pw.addInitScript(seedScript(typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data)));
   if (opts.initScript) await pw.addInitScript(scriptSource(opts.initScript));
@@ -192,6 +200,8 @@ async function openChromium(opts) {
     /** Emulates the desktop's preferences: { colorScheme: 'light'|'dark', reducedMotion: 'reduce'|'no-preference' }. */
     emulateMedia: (media) => pw.emulateMedia(media),
     windowCount: async () => context.pages().length,
+    /** Gives the window the focus, or takes it away as another window would (see focusWindow). */
+    focusWindow: (focused) => focusChromium(context, pw, focused),
     reload: async () => { await pw.reload(); await pw.waitForFunction(BOOTED); },
     setViewportSize: (size) => pw.setViewportSize(size),
     screenshot: (file) => pw.screenshot(file ? { path: file } : {}),
@@ -199,6 +209,26 @@ async function openChromium(opts) {
     playwright: pw,
   });
   return { page, errors, close: () => context.close() };
+}
+
+// Headless Chromium tells every page it has the focus unless told not to;
+// then a page in front of it takes the focus as another window would.
+const focusThieves = new WeakMap();
+async function focusChromium(context, pw, focused) {
+  if (!focusThieves.has(pw)) {
+    const cdp = await context.newCDPSession(pw);
+    await cdp.send('Emulation.setFocusEmulationEnabled', { enabled: false });
+    focusThieves.set(pw, null);
+  }
+  if (focused) {
+    await pw.bringToFront();
+    await focusThieves.get(pw)?.close();
+    focusThieves.set(pw, null);
+    return;
+  }
+  const thief = focusThieves.get(pw) || await context.newPage();
+  focusThieves.set(pw, thief);
+  await thief.bringToFront();
 }
 
 // Programs a finished test handed back, ready for the next test of the file:
@@ -363,6 +393,8 @@ async function openWebkit(opts) {
       await mediaSettled(want);
     },
     windowCount: async () => (await driver.getAllWindowHandles()).length,
+    /** Gives the window the focus, or takes it away as another window would. */
+    focusWindow: (focused) => webkit.setWindowFocus(app, focused),
     reload: async () => {
       // The fake clock goes on from where it stands, as Playwright's does.
       await evaluate(() => {

@@ -87,7 +87,7 @@ for (const engine of ENGINES) describe(engine, () => {
     const { page, close } = await openApp(engine);
     const cap = (code) => page.$eval(keySel(code), (e) => ({
       cls: e.className,
-      parts: [...e.children].map((c) => [c.className, c.textContent, c.dir || '']),
+      parts: [...e.children].filter((c) => c.className !== 'k-glow').map((c) => [c.className, c.textContent, c.dir || '']),
     }));
     const cases = [
       ['ug', 'BracketLeft', 'key f-r5 has-shift', [['k-shift', '»', 'rtl'], ['k-main', ']', 'rtl']]],
@@ -274,6 +274,30 @@ for (const engine of ENGINES) describe(engine, () => {
     assert.equal(await has('KeyZ', 'pressed'), false);
     // Codes that are not on the board are ignored.
     await kb(page, (m) => { m.pressVisual('F5'); m.flashWrong('NumpadAdd'); });
+    await close();
+  });
+
+  test('the lit key pulses while the window has the focus and holds in the background or under a panel', async () => {
+    const { page, close } = await openApp(engine);
+    await page.evaluate(() => window.__yv.typing.startPractice({ mode: 'custom', lang: 'en', text: 'aB c' }));
+    await page.keyboard.press('KeyA'); // KeyB and the other hand's Shift lit
+    // The engine's own animations of the glow layers of the lit keys.
+    const states = () => [...document.querySelectorAll('#keyboard .key.next')]
+      .map((k) => k.querySelector('.k-glow')?.getAnimations()[0]?.playState ?? 'none');
+    const pulse = async (want) => {
+      await page.waitForFunction(`(${states})().every((st) => st === ${JSON.stringify(want)})`).catch(() => {});
+      return page.evaluate(states);
+    };
+    for (const [step, want] of [
+      [() => page.focusWindow(true), 'running'],
+      [() => page.focusWindow(false), 'paused'],
+      [() => page.focusWindow(true), 'running'],
+      [() => page.click('#btn-settings'), 'paused'],
+      [() => page.keyboard.press('Escape'), 'running'],
+    ]) {
+      await step();
+      assert.deepEqual(await pulse(want), [want, want]);
+    }
     await close();
   });
 

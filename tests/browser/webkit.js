@@ -242,6 +242,26 @@ export async function holdKey(app, name, ms) {
   await execFileP('xdotool', ['keyup', key], { env });
 }
 
+/**
+ * Gives the app's window the focus, or takes it away as another window
+ * would: the focus goes to the root window with the pointer outside the app
+ * (GTK counts a window under the pointer as focused while the root has it).
+ */
+export async function setWindowFocus(app, focused) {
+  const env = { ...process.env, DISPLAY: await display() };
+  const win = await appWindow(app, env);
+  if (focused) {
+    await execFileP('xdotool', ['windowraise', win], { env });
+    await execFileP('xdotool', ['windowfocus', '--sync', win], { env });
+    return;
+  }
+  const { stdout } = await execFileP('xwininfo', ['-root'], { env });
+  const root = /Window id: (0x[0-9a-f]+)/i.exec(stdout)[1];
+  const [width, height] = /-geometry (\d+)x(\d+)/.exec(stdout).slice(1).map(Number);
+  await execFileP('xdotool', ['mousemove', String(width - 1), String(height - 1)], { env });
+  await execFileP('xdotool', ['windowfocus', '--sync', root], { env });
+}
+
 /** The WebDriver key for a Playwright-style key name (KeyA, Digit1, Space, Shift...). */
 export function webdriverKey(name) {
   if (/^Key[A-Z]$/.test(name)) return name.slice(3).toLowerCase();

@@ -2,7 +2,7 @@
 // and feedback they leave.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Run } from '../../ui/modules/run.js';
+import { Run, pressTime } from '../../ui/modules/run.js';
 
 const run = (over = {}) => new Run({ mode: 'free', lang: 'en', text: 'ab', lessonId: null, durationSec: 0, stream: null, ...over });
 const counts = (r) => ({ i: r.i, hits: r.hits, misses: r.misses, errorMap: r.errorMap });
@@ -54,6 +54,31 @@ test('the clock: elapsed time from the first press, a timed run ends on the tick
   assert.deepEqual(r.tick(11750), { seconds: 1.75, remaining: 0.25, ended: false });
   assert.deepEqual(r.tick(12000), { seconds: 2, remaining: 0, ended: true });
   assert.equal(run().tick(3000).remaining, null, 'an untimed run counts up only');
+});
+
+test('a press counts at its own time stamp, never later than now nor before the press before it', () => {
+  const cases = [
+    // now, lag (how long the press waited), time counted
+    [5000, 0, 5000],
+    [5000, 1200, 3800],
+    [5000, -3, 5000], // the event's clock a little ahead
+    [5000, NaN, 5000],
+  ];
+  for (const [now, lag, want] of cases) assert.equal(pressTime(now, lag), want, `lag ${lag}`);
+
+  // Presses handled late, in a burst: the run measures the typing, not the handling.
+  const r = run({ text: 'abc' });
+  const handled = 4000;
+  for (const [ch, stamp] of [['a', 1000], ['b', 1500], ['c', 2000]]) r.feed([ch], pressTime(handled, handled - stamp));
+  assert.equal(r.finish(pressTime(handled, handled - 2000)).seconds, 1);
+
+  // A stamp older than the press before it (clocks stepping) never runs time backwards.
+  const back = run({ text: 'abc' });
+  back.feed(['a'], 1000);
+  back.feed(['b'], 1400);
+  back.feed(['c'], 1200);
+  assert.equal(back.lastPress, 1400);
+  assert.equal(back.elapsed(back.lastPress), 400);
 });
 
 test('live figures and the result: speed 0 within 0.96 s, one decimal, finishing once', () => {

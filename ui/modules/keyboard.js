@@ -65,6 +65,13 @@ function buildBoard(container, language, full) {
     rowEl.className = 'kb-row ' + row.marker;
     for (const cap of row.keys) {
       const el = keyElement(cap, full);
+      // The practice board's glow layer, shown and pulsing while the key is
+      // lit (see the style): lighting a key then changes only its class.
+      if (full) {
+        const glow = document.createElement('span');
+        glow.className = 'k-glow';
+        el.append(glow);
+      }
       map.set(cap.code, el);
       rowEl.append(el);
     }
@@ -124,7 +131,16 @@ function onWindowKeyUp(e) {
   if (e.key === 'Shift' || !e.shiftKey) board.classList.remove('shift-held');
 }
 
+/**
+ * Holds the lit key's pulse while the window is in the background (without
+ * focus, minimised or covered), so a program left open costs nothing.
+ */
+function holdPulse() {
+  board?.classList.toggle('still', document.hidden || !document.hasFocus());
+}
+
 function onWindowBlur() {
+  holdPulse();
   board?.classList.remove('shift-held');
   // The Shift keys' dent has no timer; their key-up goes to the other window.
   keys.get('ShiftLeft')?.classList.remove('pressed');
@@ -135,6 +151,8 @@ export function init() {
   window.addEventListener('keydown', onWindowKeyDown);
   window.addEventListener('keyup', onWindowKeyUp);
   window.addEventListener('blur', onWindowBlur);
+  window.addEventListener('focus', holdPulse);
+  document.addEventListener('visibilitychange', holdPulse);
 }
 
 /** Draws the full practice board of `language` into element `keyboard`. */
@@ -150,7 +168,10 @@ export function renderKeyboard(language) {
   }
   keys = buildBoard(board, language, true);
   for (const el of keys.values()) el.addEventListener('mousedown', onKeyMouseDown);
+  holdPulse();
 }
+
+
 
 /** The language of the drawn practice board, or null before the first drawing. */
 export function currentLang() {

@@ -10,6 +10,17 @@ import { matchLength, hintChar, speed, accuracy, buildResult } from './typingrul
 export const ENDLESS_MIN_AHEAD = 40;
 export const ENDLESS_WORDS = 24;
 
+/**
+ * The time a key was pressed, on the run's clock: `now` less the time the
+ * press waited before it was handled (`lag`, from the event's own time
+ * stamp), so a press that waited behind other work counts when it was made.
+ * A lag that is not a number or lies in the future (clocks a little apart)
+ * counts as none.
+ */
+export function pressTime(now, lag) {
+  return lag > 0 ? now - lag : now;
+}
+
 export class Run {
   /**
    * opts: { mode, lang, text, lessonId, durationSec (0: untimed), stream }
@@ -28,6 +39,8 @@ export class Run {
     this.misses = 0;
     this.errorMap = {};
     this.started = null;
+    // The time of the last press; a later press is never counted earlier.
+    this.lastPress = null;
     this.running = true;
     this.finished = false;
   }
@@ -51,6 +64,8 @@ export class Run {
    */
   feed(cands, now, autoHamza = false) {
     if (!this.running || this.i >= this.chars.length) return null;
+    if (this.lastPress !== null && now < this.lastPress) now = this.lastPress;
+    this.lastPress = now;
     const started = this.started === null;
     if (started) this.started = now;
     const at = this.i;

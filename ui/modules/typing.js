@@ -14,7 +14,7 @@ import { recordSession } from './recording.js';
 import { t } from './i18n.js';
 import { LAYOUTS } from './layouts.js';
 import { candidates, formatTime } from './typingrules.js';
-import { Run } from './run.js';
+import { Run, pressTime } from './run.js';
 import * as view from './runview.js';
 import * as result from './result.js';
 import * as keyboard from './keyboard.js';
@@ -22,9 +22,15 @@ import * as fingers from './fingers.js';
 import * as sound from './sound.js';
 
 const TICK_MS = 250;
+// Keys closer together than this come faster than the fades of the keys,
+// the fingers and the letters last: while they do, the fades are off (they
+// would only restart before showing), so each keystroke repaints once.
+const BRISK_MS = 200;
 
 let run = null;
 let timerId = null;
+let lastKeyAt = -Infinity;
+let brisk = false;
 
 /* ---------- practice sources ---------- */
 
@@ -141,8 +147,17 @@ function tick() {
   view.showSpeed(run.stats(now).wpm);
 }
 
-function feed(cands, code) {
-  const now = performance.now();
+/** Marks the home screen `brisk` while keys come faster than BRISK_MS apart. */
+function keepPace() {
+  const at = performance.now();
+  const fast = at - lastKeyAt < BRISK_MS;
+  lastKeyAt = at;
+  if (fast === brisk) return;
+  brisk = fast;
+  document.getElementById('screen-home')?.classList.toggle('brisk', fast);
+}
+
+function feed(cands, code, now = performance.now()) {
   const fed = run.feed(cands, now, autoHamza());
   if (!fed) return;
   if (fed.started) timerId = setInterval(tick, TICK_MS);
@@ -160,7 +175,7 @@ function feed(cands, code) {
   view.showStats(run.stats(now));
   if (fed.ended) {
     view.paint();
-    finish();
+    finish(now);
     return;
   }
   if (fed.n > 0) markNext();
@@ -179,10 +194,14 @@ function onKeyDown(e) {
   const cands = candidates(e.code, e.key, e.shiftKey, LAYOUTS[run.lang]);
   if (cands.length === 0) return;
   e.preventDefault();
+  keepPace();
   keyboard.pressVisual(e.code);
   // A held key's automatic repeats are not keystrokes of the learner's.
   if (e.repeat) return;
-  feed(cands, e.code);
+  // How long the press waited, on the events' own clock (a fresh event is
+  // stamped now): the run counts it when it was made, so a keystroke that
+  // waited behind a busy frame does not stretch the run's time.
+  feed(cands, e.code, pressTime(performance.now(), new Event('').timeStamp - e.timeStamp));
 }
 
 function onVirtualKey(payload) {
@@ -192,8 +211,8 @@ function onVirtualKey(payload) {
 
 /* ---------- the end of a run ---------- */
 
-function finish() {
-  const done = run.finish(performance.now());
+function finish(now = performance.now()) {
+  const done = run.finish(now);
   if (!done) return;
   stopClock();
   // Recording runs its listeners first, so the source's stars and next
