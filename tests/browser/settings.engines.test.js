@@ -296,6 +296,7 @@ for (const engine of ENGINES) describe(engine, () => {
     // Closing the panel disarms it as well.
     await page.click('#btn-reset-data');
     await page.keyboard.press('Escape');
+    await still(page); // the fading overlay would take the click
     await page.click('#btn-settings');
     await still(page);
     assert.deepEqual(await button(), [false, 'Erase all data']);

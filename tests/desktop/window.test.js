@@ -177,11 +177,25 @@ test('silent connections to the hand-over socket hold up neither the window nor 
   // The same steps with no one else connected, on this machine as loaded as it is now.
   const alone = await keyAndSecondStart();
   const socket = path.join(home.profile, 'instance.sock');
-  const silent = await Promise.all(Array.from({ length: 10 }, () => new Promise((resolve, reject) => {
+  const connect = () => new Promise((resolve, reject) => {
     const c = net.connect(socket, () => resolve(c));
     c.once('error', reject);
-  })));
+  });
+  const silent = [];
   try {
+    for (let i = 0; i < 10; i++) {
+      // A full listen queue refuses a connection at once (EAGAIN) until the
+      // program has accepted the waiting ones: then try again.
+      for (let tries = 1; ; tries++) {
+        try {
+          silent.push(await connect());
+          break;
+        } catch (e) {
+          if (e.code !== 'EAGAIN' || tries === 100) throw e;
+          await sleep(20);
+        }
+      }
+    }
     const held = await keyAndSecondStart();
     // Served one after another, the ten silent peers would hold both up for
     // their 2 s deadlines in turn (20 s); served without waiting, they cost
