@@ -12,6 +12,7 @@
 //   node bench/keystroke.js [--keys 5000] [--lang ug] [--engine chromium|webkit] [--runs 1]
 import { parseArgs } from 'node:util';
 import { openApp, closeAll } from '../tests/browser/driver.js';
+import { startEndlessTest, typeCorrectly } from './stream.js';
 import { loadAverage, median as mid } from './proc.js';
 
 const { values } = parseArgs({
@@ -40,56 +41,26 @@ async function once() {
     },
   });
 
-  await page.evaluate(async (lang) => {
-    const { wordStream } = await import('/modules/texts.js');
-    window.__yv.typing.startPractice({
-      mode: 'test', lang, durationSec: 24 * 3600,
-      text: wordStream(lang, 90), stream: (n) => wordStream(lang, n),
-    });
+  await startEndlessTest(page, LANG);
+  await page.evaluate(() => {
     // Registered after boot: runs after every other key listener of the window.
     window.addEventListener('keydown', (e) => {
       if (e.code === 'ShiftLeft' || e.code === 'ShiftRight') return; // not a typed character
       void document.body.offsetHeight; // flush the style and layout the keystroke made dirty
       window.__bench.costs.push(performance.now() - window.__bench.t0);
     });
-  }, LANG);
+  });
   const shown = await page.evaluate(() => ['keyboard', 'fingers'].map((id) => {
     const el = document.getElementById(id);
     return el.getClientRects().length > 0 && el.children.length > 0;
   }));
   if (!shown.every(Boolean)) throw new Error('the keyboard and the finger guide must be shown');
 
-  /** The physical keys (with Shift where needed) for the text still ahead. */
-  function keysAhead() {
-    return page.evaluate(async () => {
-      const { keyFor } = await import('/modules/layouts.js');
-      const s = window.__yv.typing.getState();
-      const text = Array.from(document.getElementById('text-display').textContent).slice(s.i);
-      const lang = s.lang;
-      return text.map((c) => {
-        const k = keyFor(lang, c);
-        if (!k) throw new Error('no key for ' + c);
-        return (k.shift ? 'Shift+' : '') + k.code;
-      });
-    });
-}
-
-let sent = 0;
-while (sent < KEYS) {
-  const keys = (await keysAhead()).slice(0, Math.min(30, KEYS - sent));
-  // One round trip for the lot: key events still come one by one.
-  await page.keyboard.pressAll(keys);
-  sent += keys.length;
-}
-
-const { costs, state } = await page.evaluate(() => ({ costs: window.__bench.costs, state: window.__yv.typing.getState() }));
-await close();
-
-if (errors.length) console.error('page errors:', errors.map(String));
-if (state.misses > 0 || state.hits < KEYS) {
-  throw new Error(`expected ${KEYS} correct keystrokes, got ${state.hits} hits and ${state.misses} misses`);
-}
-return { costs, len: state.len };
+  const state = await typeCorrectly(page, LANG, KEYS, 30);
+  const costs = await page.evaluate(() => window.__bench.costs);
+  await close();
+  if (errors.length) console.error('page errors:', errors.map(String));
+  return { costs, len: state.len };
 }
 
 const results = [];

@@ -6,10 +6,11 @@
 // WebDriver server, which types real key events; the median of several runs.
 //
 //   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000]
-import { readFile, readdir } from 'node:fs/promises';
-import os from 'node:os';
+import { readFile } from 'node:fs/promises';
 import { parseArgs } from 'node:util';
-import { closeAll, keysFor, openApp } from '../tests/browser/driver.js';
+import { closeAll, openApp } from '../tests/browser/driver.js';
+import { loadAverage, median, processes, processTree } from './proc.js';
+import { startEndlessTest, typeCorrectly } from './stream.js';
 
 const { values } = parseArgs({
   options: {
@@ -26,41 +27,11 @@ const SETTLE = Number(values.settle);
 const AIM_MIB = 150;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
-
-/** Every process: pid -> { ppid, name }. */
-async function processes() {
-  const all = new Map();
-  for (const entry of await readdir('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
-      // The name may hold spaces and parentheses; the parent pid follows the last ')'.
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      all.set(Number(entry), { ppid, name });
-    } catch { /* ended meanwhile */ }
-  }
-  return all;
-}
-
-function subtree(all, root) {
-  const tree = [root];
-  for (let i = 0; i < tree.length; i++) {
-    for (const [pid, p] of all) if (p.ppid === tree[i]) tree.push(pid);
-  }
-  return tree;
-}
 
 /** The program started for this run: a yazvil process below this one (under the WebDriver server). */
 async function programPid() {
   const all = await processes();
-  const found = subtree(all, process.pid).filter((pid) => all.get(pid)?.name === 'yazvil');
+  const found = (await processTree(process.pid, all)).filter((pid) => all.get(pid)?.name === 'yazvil');
   if (found.length !== 1) throw new Error(`expected one program below this process, found ${found.length}`);
   return found[0];
 }
@@ -77,7 +48,7 @@ async function treePss(root) {
   let total = 0;
   let own = 0;
   const field = (text, name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm').exec(text)[1]) / 1024;
-  for (const pid of subtree(all, root)) {
+  for (const pid of await processTree(root, all)) {
     try {
       const text = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8');
       const pss = field(text, 'Pss');
@@ -99,27 +70,8 @@ async function once() {
     const pid = await programPid();
     await sleep(SETTLE);
     const boot = await treePss(pid);
-    await page.evaluate(async (lang) => {
-      const { wordStream } = await import('/modules/texts.js');
-      window.__yv.typing.startPractice({
-        mode: 'test', lang, durationSec: 24 * 3600,
-        text: wordStream(lang, 90), stream: (n) => wordStream(lang, n),
-      });
-    }, LANG);
-    let sent = 0;
-    while (sent < KEYS) {
-      const ahead = await page.evaluate(() => {
-        const s = window.__yv.typing.getState();
-        return Array.from(document.getElementById('text-display').textContent).slice(s.i, s.i + 100).join('');
-      });
-      const keys = (await keysFor(page, LANG, ahead)).slice(0, KEYS - sent);
-      await page.keyboard.pressAll(keys);
-      sent += keys.length;
-    }
-    const state = await page.evaluate(() => window.__yv.typing.getState());
-    if (state.hits < KEYS || state.misses > 0) {
-      throw new Error(`expected ${KEYS} correct keystrokes, got ${state.hits} hits and ${state.misses} misses`);
-    }
+    await startEndlessTest(page, LANG);
+    await typeCorrectly(page, LANG, KEYS, 100);
     await sleep(SETTLE);
     const after = await treePss(pid);
     if (errors.length) console.error('page errors:', errors.map(String));
@@ -133,7 +85,7 @@ async function once() {
 const results = [];
 for (let i = 1; i <= RUNS; i++) {
   const r = await once();
-  console.log(`run ${i} (load ${load()}): after boot ${fmt(r.boot)}; after ${KEYS} keys ${fmt(r.after)}`);
+  console.log(`run ${i} (load ${await loadAverage()}): after boot ${fmt(r.boot)}; after ${KEYS} keys ${fmt(r.after)}`);
   results.push(r);
 }
 const boot = median(results.map((r) => r.boot.total));
@@ -141,6 +93,6 @@ const after = median(results.map((r) => r.after.total));
 const verdict = (x) => (x < AIM_MIB ? 'met' : 'NOT met');
 const ownBoot = median(results.map((r) => r.boot.own));
 const ownAfter = median(results.map((r) => r.after.own));
-console.log(`median of ${RUNS} (load ${load()}): PSS after boot ${boot.toFixed(1)} MiB, after ${KEYS} keys ${after.toFixed(1)} MiB ` +
+console.log(`median of ${RUNS} (load ${await loadAverage()}): PSS after boot ${boot.toFixed(1)} MiB, after ${KEYS} keys ${after.toFixed(1)} MiB ` +
   `(aim under ${AIM_MIB} MiB: ${verdict(boot)}, ${verdict(after)}); growth with the run ${(after - boot).toFixed(1)} MiB; ` +
   `private ${ownBoot.toFixed(1)} -> ${ownAfter.toFixed(1)} MiB`);

@@ -3,21 +3,28 @@
 // processes themselves and the processor time they have used.
 import { readFile, readdir } from 'node:fs/promises';
 
-/** `root` and every process descending from it, from the parent links in /proc. */
-export async function processTree(root) {
-  const parents = new Map();
-  for (const name of await readdir('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
+/** Every process now running: pid → { ppid, name }. */
+export async function processes() {
+  const all = new Map();
+  for (const entry of await readdir('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
     try {
-      const stat = await readFile(`/proc/${name}/stat`, 'utf8');
-      // The command name may hold spaces; the fields after it are plain.
+      const stat = await readFile(`/proc/${entry}/stat`, 'utf8');
+      // The name may hold spaces and parentheses; the fields after the last ')' are plain.
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
       const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      parents.set(Number(name), ppid);
+      all.set(Number(entry), { ppid, name });
     } catch { /* ended meanwhile */ }
   }
+  return all;
+}
+
+/** `root` and every process descending from it, from the parent links in `all` (read now if not given). */
+export async function processTree(root, all) {
+  const known = all ?? await processes();
   const tree = [root];
   for (let i = 0; i < tree.length; i++) {
-    for (const [pid, ppid] of parents) if (ppid === tree[i]) tree.push(pid);
+    for (const [pid, p] of known) if (p.ppid === tree[i]) tree.push(pid);
   }
   return tree;
 }

@@ -10,11 +10,11 @@
 //
 //   node bench/startup.js [--runs 7] [--exe build/host/yazvil]
 import { spawn } from 'node:child_process';
-import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { EXE, launch, makeHome, probe, sleep, startXvfb } from '../tests/desktop/harness.js';
+import { loadAverage, median } from './proc.js';
 
 const { values } = parseArgs({
   options: {
@@ -29,13 +29,6 @@ const OTHERS = [
   { name: 'ktouch', exe: '/usr/bin/ktouch' },
   { name: 'klavaro', exe: '/usr/bin/klavaro' },
 ];
-
-const median = (xs) => {
-  const s = [...xs].sort((a, b) => a - b);
-  const m = s.length >> 1;
-  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
-};
-const load = () => os.loadavg().map((l) => l.toFixed(2)).join(' ');
 
 /**
  * Watches the screen's top-level windows through the X server's own events
@@ -145,12 +138,12 @@ try {
       line += `; ${t.name} window ${fmt(ms)}`;
       if (i > 0 && ms !== null) theirs[t.name].push(ms);
     }
-    console.log(`${i === 0 ? 'warm-up' : `run ${i}`} (load ${load()}): ${line}`);
+    console.log(`${i === 0 ? 'warm-up' : `run ${i}`} (load ${await loadAverage()}): ${line}`);
     if (i > 0) ours.push(r);
   }
   const practice = median(ours.map((r) => r.practice));
   const frames = ours.map((r) => r.frame).filter((f) => f !== null);
-  console.log(`median of ${RUNS} warm runs (load ${load()}), ${path.basename(values.exe)}: ` +
+  console.log(`median of ${RUNS} warm runs (load ${await loadAverage()}), ${path.basename(values.exe)}: ` +
     `window shown ${fmt(median(ours.map((r) => r.shown)))}, ` +
     `first frame drawn ${frames.length ? fmt(median(frames)) : '-'}, ` +
     `practice drawn ${fmt(practice)} (aim under ${AIM_MS} ms: ${practice < AIM_MS ? 'met' : 'NOT met'})`);
