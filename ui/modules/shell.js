@@ -49,22 +49,6 @@ export function registerLayer({ id, level, isOpen, close }) {
   layers.splice(at, 0, { id, level, isOpen, close });
 }
 
-/**
- * A layer over element `id` that is open while it carries the marker `open`
- * and closes by losing it.
- */
-export function elementLayer(id, level) {
-  return {
-    id,
-    level,
-    isOpen: () => $(id)?.classList.contains('open') ?? false,
-    close() {
-      $(id)?.classList.remove('open');
-      refreshUiLock();
-    },
-  };
-}
-
 const modal = (l) => l.level > LEVEL.overlay;
 
 /** Recomputes the UI lock: it holds while any modal layer is open. */
