@@ -171,8 +171,6 @@ export function renderKeyboard(language) {
   holdPulse();
 }
 
-
-
 /** The language of the drawn practice board, or null before the first drawing. */
 export function currentLang() {
   return lang;
