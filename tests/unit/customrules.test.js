@@ -1,9 +1,11 @@
-// The rules of the learner's own texts: cleaning, the language, the limits
-// in their order, characters no key types, and names.
+// The rules of the learner's own texts: cleaning, the language, letters and
+// marks made typeable, the limits in their order, characters no key and no
+// rule can give, and names.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  MAX_TEXTS, MIN_CHARS, MAX_CHARS, MAX_NAME, normaliseSpace, cleanText, checkText, untypeable, charLabel, charList, textName,
+  MAX_TEXTS, MIN_CHARS, MAX_CHARS, MAX_NAME, normaliseSpace, cleanText, checkText, practiceForm, untypeable, charLabel, charList,
+  pairList, textName,
 } from '../../ui/modules/customrules.js';
 import { keyFor } from '../../ui/modules/layouts.js';
 
@@ -40,7 +42,7 @@ describe('cleaning', () => {
   ];
   for (const [pasted, lang, kept] of lookalikes) {
     test(`look-alikes a ${lang} keyboard cannot type become ones it can: ${pasted}`, () => {
-      assert.deepEqual(cleanText(pasted), { text: kept, lang });
+      assert.deepEqual(cleanText(pasted), { text: kept, lang, letters: [], marks: [] });
       assert.ok(typeableIn(lang, kept));
     });
   }
@@ -52,8 +54,11 @@ describe('whether a text may be kept', () => {
   test('the length counts after cleaning: 39 characters are refused, 40 kept', () => {
     assert.equal(checkText(of(39), 0).reason, 'short');
     assert.equal(checkText('  ' + of(19) + ' \n\t ' + of(19) + '  ', 0).reason, 'short');
-    assert.deepEqual(checkText(of(MIN_CHARS), 0), { ok: true, text: of(MIN_CHARS), lang: 'en' });
+    assert.deepEqual(checkText(of(MIN_CHARS), 0), { ok: true, text: of(MIN_CHARS), lang: 'en', letters: [], marks: [] });
     assert.equal(checkText('a\tb\n'.repeat(14), 0).text, 'a b '.repeat(14).trim());
+    // Marks left out count no more: 40 accented letters are 40 letters.
+    assert.ok(checkText('e\u0301'.repeat(MIN_CHARS), 0).ok);
+    assert.equal(checkText('q\u0303'.repeat(MIN_CHARS - 1), 0).reason, 'short');
   });
 
   test('a character is a code point: forty letters beyond the first plane count forty', () => {
@@ -93,10 +98,13 @@ describe('whether a text may be kept', () => {
   const refused = [
     [EN + ' 😀 ok 🎉', 'en', ['😀', '🎉']],
     [UG + ' hello', 'ug', ['h', 'e', 'l', 'o']],
-    [EN + ' café', 'en', ['é']],
-    [AR + ' ې', 'ug', ['ذ', 'ه', 'إ', 'ة', 'ص', 'ح', 'أ', 'ع']],
-    [EN + ' a\u0301b', 'en', ['á']],
+    // An Arabic text taken for Uyghur by one letter: its hamza forms are
+    // practised as their seats, the letters Uyghur lacks are named.
+    [AR + ' ې', 'ug', ['ذ', 'ه', 'ة', 'ص', 'ح', 'ع']],
     [EN + ' \u2665\uFE0F', 'en', ['\u2665', '\uFE0F']],
+    // A changed letter does not let a text through with what no rule gives.
+    [TR + ' hâlâ 5€', 'tr', ['€']],
+    [EN + ' 3 ≠ 4, đ', 'en', ['≠', 'đ']],
   ];
   for (const [text, lang, chars] of refused) {
     test(`refused with the characters no ${lang} key types: ${chars.join(' ')}`, () => {
@@ -105,8 +113,63 @@ describe('whether a text may be kept', () => {
     });
   }
 
+  // [text, language, text kept, letters changed]
+  const kept = [
+    ['Hâlâ kâğıt üzerinde yazıyorum, ama bu hiç kolay değil.', 'tr', 'Hala kağıt üzerinde yazıyorum, ama bu hiç kolay değil.', [['â', 'a']]],
+    ['A café where the naïve visitor meets an old friend again.', 'en', 'A cafe where the naive visitor meets an old friend again.', [['é', 'e'], ['ï', 'i']]],
+    // A French sentence: its ç makes it Turkish, whose keyboard has é too.
+    ['Un garçon très âgé vivait à côté de la forêt, près du lac.', 'tr', 'Un garçon tres agé vivait a coté de la foret, pres du lac.',
+      [['è', 'e'], ['â', 'a'], ['à', 'a'], ['ô', 'o'], ['ê', 'e']]],
+  ];
+  for (const [text, lang, practised, letters] of kept) {
+    test(`kept in ${lang} with its letters made typeable: ${text.slice(0, 20)}`, () => {
+      assert.deepEqual(checkText(text, 0), { ok: true, text: practised, lang, letters, marks: [] });
+      assert.ok(typeableIn(lang, practised));
+    });
+  }
+
+  test('fully vowelled Arabic is kept with its vowels, without the superscript alef', () => {
+    const r = checkText('ذَٰلِكَ الْكِتَابُ لَا رَيْبَ فِيهِ هُدًى لِلْمُتَّقِينَ', 0);
+    assert.deepEqual(r, { ok: true, lang: 'ar', letters: [], marks: ['\u0670'], text: 'ذَلِكَ الْكِتَابُ لَا رَيْبَ فِيهِ هُدًى لِلْمُتَّقِينَ' });
+  });
+
   test('untypeable names each character once, in order of appearance', () => {
     assert.deepEqual(untypeable('en', 'x€y€z£'), ['€', '£']);
+  });
+});
+
+describe('letters and marks the keyboard lacks', () => {
+  // [language, text, practised as, letters changed, marks left out]
+  const cases = [
+    ['tr', 'hâlâ kâğıt Âşık', 'hala kağıt Aşık', [['â', 'a'], ['Â', 'A']], []],
+    ['tr', 'çğıöşü ÇĞIİÖŞÜ é', 'çğıöşü ÇĞIİÖŞÜ é', [], []],
+    ['tr', 'É ǖ ḉ', 'E ü ç', [['É', 'E'], ['ǖ', 'ü'], ['ḉ', 'ç']], []],
+    ['tr', 'i\u0307', 'i', [], ['\u0307']],
+    ['en', 'café naïve ÅNGSTRÖM', 'cafe naive ANGSTROM', [['é', 'e'], ['ï', 'i'], ['Å', 'A'], ['Ö', 'O']], []],
+    ['en', 'q\u0303 x\u0301\u0301', 'q x', [], ['\u0303', '\u0301']],
+    // Not letters, or no mark to take away: left for the refusal to name.
+    ['en', '≠ ♥\uFE0F đ ß 한', '≠ ♥\uFE0F đ ß 한', [], []],
+    ['en', '"\u0301', '"\u0301', [], []],
+    ['ar', 'هٰذا', 'هذا', [], ['\u0670']],
+    ['ar', 'رَبَّ مُحَمَّدٌ كِتَابًا بِكْرٍ', 'رَبَّ مُحَمَّدٌ كِتَابًا بِكْرٍ', [], []],
+    ['ar', 'أ إ آ ؤ ئ ء لأ لإ لآ', 'أ إ آ ؤ ئ ء لأ لإ لآ', [], []],
+    // A hamza written as a mark joins its seat, which the keyboard has whole.
+    ['ar', 'سا\u0654ل', 'سأل', [], []],
+    ['ar', 'ي\u0654', 'ئ', [], []],
+    ['ug', 'ئې ۆ ۈ ۇ ڭ ە ئ', 'ئې ۆ ۈ ۇ ڭ ە ئ', [], []],
+    ['ug', 'أ ؤ آ', 'ا و ا', [['أ', 'ا'], ['ؤ', 'و'], ['آ', 'ا']], []],
+    ['ug', 'بَاغ', 'باغ', [], ['\u064E']],
+  ];
+  for (const [lang, text, practised, letters, marks] of cases) {
+    test(`${lang}: ${text}`, () => {
+      assert.deepEqual(practiceForm(lang, text), { text: practised, letters, marks });
+    });
+  }
+
+  test('the changes are told with an arrow that reads the way the text does', () => {
+    assert.equal(pairList('tr', [['â', 'a'], ['î', 'i']]), 'â→a î→i');
+    assert.equal(pairList('ug', [['أ', 'ا']]), 'أ←ا');
+    assert.equal(pairList('en', [...'abcdefghij'].map((c) => [c, c])), 'a→a b→b c→c d→d e→e f→f g→g h→h …');
   });
 });
 

@@ -27,10 +27,10 @@ function installDocument(lang, elements = []) {
 afterEach(() => { delete globalThis.document; });
 
 describe('catalogue shape', () => {
-  test('four languages with the same 160 keys in the same order', () => {
+  test('four languages with the same 167 keys in the same order', () => {
     assert.deepEqual(Object.keys(STRINGS), LANGS);
     const order = Object.keys(STRINGS.en);
-    assert.equal(order.length, 160);
+    assert.equal(order.length, 167);
     for (const lang of LANGS) assert.deepEqual(Object.keys(STRINGS[lang]), order, lang);
   });
 
@@ -54,6 +54,9 @@ describe('catalogue shape', () => {
       'update.downloading': ['{p}'],
       'update.error': ['{msg}'],
       'settings.customUntypeable': ['{chars}', '{lang}'],
+      'settings.customAs': ['{lang}', '{pairs}'],
+      'settings.customMarks': ['{chars}', '{lang}'],
+      'time.hoursMin': ['{h}', '{m}'],
     });
   });
 
@@ -143,6 +146,40 @@ describe('writing conventions', () => {
     assert.ok(S.ug['update.portableHint'].includes('portable'));
   });
 
+  // [language, key, text]: each mends a reading a native reader stumbled on.
+  const mended = [
+    // Three to ten take the other gender of their noun: نجم is masculine.
+    ['ar', 'ach.graduate.desc', 'احصل على ثلاثة نجوم في كل دروس لغة واحدة'],
+    // "Report a bug to us", not "send us an error".
+    ['ar', 'feedback.hint', 'أبلغنا مباشرةً عن خطأ، أو شاركنا اقتراحًا أو أمنية.'],
+    // "Put it in the old one's place": "استبدل به" can read either way round.
+    ['ar', 'update.portableHint', 'هذه هي النسخة المحمولة. نزّل الملف الجديد وضعه مكان الملف القديم.'],
+    // The case suffix joins its noun (ھەمزە + نى), the letter follows in brackets.
+    ['ug', 'settings.autoHamza', 'ھەمزىنى (ئ) ئاپتوماتىك قوشۇش'],
+  ];
+  for (const [lang, key, text] of mended) {
+    test(`mended: ${lang} ${key}`, () => assert.equal(STRINGS[lang][key], text));
+  }
+
+  test('the speed awards say "reach", as they unlock at the speed itself, not above it', () => {
+    // Words for "exceed" or "more than" in each language.
+    const beyond = { ug: /دىن يۇقىرى|ئېشىپ/, ar: /تجاوز|أكثر من/, tr: /(^|\s)aşın|üzerine|fazla/, en: /pass|exceed|over|more than/i };
+    const reach = { ug: /يېتىڭ$/, ar: /^حقّق سرعة/, tr: /ulaşın$/, en: /^Reach /i };
+    for (const [key, wpm] of [['ach.lightning.desc', '40'], ['ach.wind60.desc', '60']]) {
+      for (const lang of LANGS) {
+        const text = STRINGS[lang][key];
+        assert.ok(text.includes(wpm), `${lang} ${key}`);
+        assert.doesNotMatch(text, beyond[lang], `${lang} ${key}`);
+        assert.match(text, reach[lang], `${lang} ${key}`);
+      }
+    }
+  });
+
+  test('English is American throughout', () => {
+    const british = /\b(colour|favour|honour|behaviour|practis|organis|recognis|realis|customis|centre|metre|licence|cancell|travell|grey|catalogue|dialogue|programme|whilst|learnt|spelt)/i;
+    for (const [key, text] of Object.entries(STRINGS.en)) assert.doesNotMatch(text, british, key);
+  });
+
   test('mended texts: the Uyghur possessive, the Turkish portable hint', () => {
     // The final ە of ستۇدىيە raises to ى before the possessive.
     assert.equal(STRINGS.ug['brand.nameLocal'], 'ئىنكۋېيل ستۇدىيىسى');
@@ -213,6 +250,28 @@ describe('t', () => {
     assert.equal(t('nav.back'), 'Geri');
   });
 
+  // [interface language, then how it names the ug, ar, tr and en keyboards]
+  const keyboards = [
+    ['ug', ['ئۇيغۇرچە كۇنۇپكا تاختىسىدا', 'ئەرەبچە كۇنۇپكا تاختىسىدا', 'تۈركچە كۇنۇپكا تاختىسىدا', 'ئىنگلىزچە كۇنۇپكا تاختىسىدا']],
+    ['ar', ['على لوحة المفاتيح الأويغورية', 'على لوحة المفاتيح العربية', 'على لوحة المفاتيح التركية', 'على لوحة المفاتيح الإنجليزية']],
+    ['tr', ['Uygurca klavyede', 'Arapça klavyede', 'Türkçe klavyede', 'İngilizce klavyede']],
+    ['en', ['on the Uyghur keyboard', 'on the Arabic keyboard', 'on the Turkish keyboard', 'on the English keyboard']],
+  ];
+  for (const [ui, phrases] of keyboards) {
+    test(`${ui} names each keyboard in its own words`, () => {
+      installDocument(ui);
+      LANGS.forEach((lang, k) => {
+        const name = t('langName.' + lang);
+        for (const key of ['settings.customUntypeable', 'settings.customAs', 'settings.customMarks']) {
+          const text = t(key, { lang: name, chars: 'x', pairs: 'x' });
+          assert.ok(text.includes(phrases[k]), `${ui}/${lang} ${key}: ${text}`);
+          // Another language's own name in the sentence is the fault mended here.
+          for (const other of LANGS) if (other !== ui) assert.ok(!text.includes(STRINGS[other]['lang.' + other]), `${ui}/${lang} ${key}: ${text}`);
+        }
+      });
+    });
+  }
+
   test('every lang entry reads the same in every interface language', () => {
     for (const key of ['lang.ug', 'lang.ar', 'lang.tr', 'lang.en']) {
       const seen = LANGS.map((l) => { installDocument(l); return t(key); });
@@ -226,14 +285,17 @@ describe('counted units', () => {
   const cases = [
     ['ar', 'time.min', 0, '0 دقيقة'],
     ['ar', 'time.min', 1, '1 دقيقة'],
-    ['ar', 'time.min', 2, '2 دقيقتان'],
+    // The dual names the two by itself.
+    ['ar', 'time.min', 2, 'دقيقتان'],
     ['ar', 'time.min', 3, '3 دقائق'],
     ['ar', 'time.min', 10, '10 دقائق'],
     ['ar', 'time.min', 11, '11 دقيقة'],
     ['ar', 'time.min', 100, '100 دقيقة'],
     ['ar', 'time.min', 105, '105 دقائق'],
     ['ar', 'time.hours', 3, '3 ساعات'],
-    ['ar', 'time.hours', 2, '2 ساعتان'],
+    ['ar', 'time.hours', 2, 'ساعتان'],
+    ['ar', 'settings.goalUnit', 2, 'دقيقتان'],
+    ['ar', 'time.min', 102, '102 دقيقة'],
     ['ar', 'time.hours', 25, '25 ساعة'],
     ['ar', 'settings.goalUnit', 5, '5 دقائق'],
     ['ar', 'settings.goalUnit', 10, '10 دقائق'],
@@ -262,6 +324,14 @@ describe('counted units', () => {
         assert.ok(key in STRINGS[lang], `${lang} ${key}`);
         for (const category of Object.keys(forms)) assert.ok(categories.includes(category), `${lang} ${key} ${category}`);
       }
+    }
+  });
+
+  test('only a dual stands without its number', () => {
+    installDocument('ar');
+    for (let n = 0; n <= 120; n++) {
+      const text = tCount('time.min', n);
+      assert.equal(text.startsWith(n + ' '), n !== 2, text);
     }
   });
 

@@ -28,6 +28,13 @@ test('each problem has its own reason, in every language, with the folder', () =
   assert.equal(noticeText({ writable: false }, 'xx').title, noticeText({ writable: false }, 'ug').title);
 });
 
+test('the reasons read right: the Uyghur verb takes its object, the English is American', () => {
+  const reason = (lang) => noticeText({ writable: false, problem: 'readOnly' }, lang).reason;
+  // ئوقۇ- takes the accusative: the folder "can only be read", not "read to".
+  assert.ok(reason('ug').startsWith('پروگراممىنىڭ سانلىق مەلۇمات قىسقۇچىنى پەقەت ئوقۇغىلىلا بولىدۇ.'), reason('ug'));
+  assert.match(reason('en'), /keep practicing/);
+});
+
 function memoryStorage({ fail = null, drop = false } = {}) {
   const map = new Map();
   return {

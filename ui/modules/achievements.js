@@ -7,7 +7,7 @@
 import { bus, LATE } from './bus.js';
 import { store } from './store.js';
 import { isScreen, toast } from './shell.js';
-import { t } from './i18n.js';
+import { t, tCount } from './i18n.js';
 import { todayStr, shownStreak, isPlainObject } from './userdata.js';
 import * as sound from './sound.js';
 import { ACH, newlyUnlocked, unlockedIds, goalModel } from './achievementrules.js';
@@ -16,6 +16,11 @@ import { el, svgEl } from './dom.js';
 
 const $ = (id) => document.getElementById(id);
 
+
+/** The goal's count line, "2.5 / 10 minutes": the unit agrees with the goal beside it. */
+export function goalCount(g) {
+  return `${g.shown} / ${tCount('settings.goalUnit', g.goal)}`;
+}
 
 /**
  * Checks the achievements after run `result` was recorded: appends the new
@@ -59,7 +64,7 @@ function drawGoal() {
 
   const info = el('div', 'goal-info');
   info.append(el('div', 'goal-title', t('awards.goalTitle')),
-    el('div', 'goal-count', `${g.shown} / ${g.goal} ${t('settings.goalUnit')}`));
+    el('div', 'goal-count', goalCount(g)));
   if (g.reached) info.append(el('div', 'goal-done', t('awards.goalDone')));
 
   const streak = isPlainObject(d.streak) ? d.streak : {};
@@ -75,7 +80,7 @@ function drawGoal() {
 
   $('goal-box').replaceChildren(ring(g), info, block);
   // The ring's number is drawn, not read: say it with its unit.
-  $('goal-box').setAttribute('aria-label', `${t('awards.goalTitle')}: ${g.shown} / ${g.goal} ${t('settings.goalUnit')}`);
+  $('goal-box').setAttribute('aria-label', `${t('awards.goalTitle')}: ${goalCount(g)}`);
 }
 
 function drawGrid() {

@@ -1,8 +1,9 @@
 // The rules of the learner's own texts, apart from the DOM: how a pasted text
-// is cleaned, which language it is practised in, whether it may be kept
-// (length, count, characters the practice keyboard cannot type) and how a
-// name is made. The custom-texts module (customtext.js) applies them.
-import { detectLang, keyFor } from './layouts.js';
+// is cleaned, which language it is practised in, how letters and marks its
+// keyboard lacks are made typeable, whether it may be kept (length, count,
+// characters no key and no rule can give) and how a name is made. The
+// custom-texts module (customtext.js) applies them.
+import { detectLang, keyFor, META } from './layouts.js';
 
 export const MAX_TEXTS = 10;
 export const MIN_CHARS = 40;
@@ -17,6 +18,9 @@ const INVISIBLE = /\p{Cf}/gu;
 // Any run of white space, Unicode's included (JavaScript's \s has no NEL).
 const WHITE = /[\s\u0085]+/gu;
 const ARABIC_SCRIPT = /[\u0600-\u06FF]/;
+// Combining marks: accents, Arabic vowel signs and hamza, variation selectors.
+const MARK = /\p{M}/u;
+const LETTER = /\p{L}/u;
 
 /**
  * Look-alikes of characters a practice keyboard types, each with what to
@@ -62,7 +66,7 @@ export function normaliseSpace(raw) {
 /**
  * A pasted text made ready to practise: white space normalised, invisible
  * characters dropped, Latin letters composed (a decomposed "ş" is one key),
- * and look-alikes replaced by what `lang`'s keyboard types.
+ * then made typeable on the keyboard of its language (see `practiceForm`).
  */
 export function cleanText(raw) {
   let text = normaliseSpace(raw);
@@ -70,18 +74,82 @@ export function cleanText(raw) {
   // order they are written, so Arabic-script texts keep their own form.
   if (!ARABIC_SCRIPT.test(text)) text = text.normalize('NFC');
   const lang = detectLang(text);
-  return { text: typeableForm(lang, text), lang };
+  return { ...practiceForm(lang, text), lang };
 }
 
-/** `text` with each look-alike that `lang` cannot type replaced by one it can. */
-export function typeableForm(lang, text) {
-  let out = '';
-  for (const c of text) {
-    const alts = keyFor(lang, c) || c === ' ' ? null : LOOKALIKES.get(c);
-    const alt = alts?.find((a) => [...a].every((x) => keyFor(lang, x)));
-    out += alt ?? c;
+const single = (s) => s.length > 0 && [...s].length === 1;
+
+/**
+ * The letter nearest to `c` that `lang` types, when `c` is a letter with
+ * marks whose base letter the keyboard has, keeping as many of its marks as
+ * a key gives: "â" is "a" on every keyboard here, "ǖ" is "ü" on the Turkish
+ * one. Null when there is none. Only letters: "≠" is "=" with a mark, and
+ * must not become it.
+ */
+function nearestLetter(lang, c) {
+  const parts = [...c.normalize('NFD')];
+  if (parts.length < 2 || !LETTER.test(parts[0]) || !parts.slice(1).every((p) => MARK.test(p))) return null;
+  for (let k = parts.length - 1; k >= 1; k--) {
+    const letter = parts.slice(0, k).join('').normalize('NFC');
+    if (single(letter) && keyFor(lang, letter)) return letter;
   }
-  return out;
+  return null;
+}
+
+/**
+ * `text` as it is practised on `lang`'s keyboard, with what was changed:
+ * { text, letters: [[from, to], …], marks: […] }, each change named once in
+ * order of appearance.
+ * - A look-alike the keyboard lacks becomes one it types (quotes, dashes,
+ *   the Arabic comma, Arabic-Indic digits); not reported, nothing is lost.
+ * - A letter with marks the keyboard lacks becomes the nearest letter it
+ *   types (letters): "hâlâ" is practised as "hala" on the Turkish keyboard,
+ *   while "ç" or "ğ", which it has, stay as they are.
+ * - A letter followed by a combining mark that composes with it into a
+ *   letter the keyboard types becomes that letter (a decomposed "أ").
+ * - A combining mark after a letter the keyboard types, that no key gives,
+ *   is dropped (marks): the Arabic superscript alef, an accent that composes
+ *   with nothing. The vowel signs the Arabic keyboard types stay.
+ * What no rule reaches stays, for `untypeable` to name.
+ */
+export function practiceForm(lang, text) {
+  const out = [];
+  const letters = new Map();
+  const marks = new Set();
+  let onLetter = false; // the last base character is a letter the keyboard types
+  let composeAt = -1; // where that letter stands in `out`, while nothing is kept after it
+  for (const c of text) {
+    if (MARK.test(c)) {
+      const composed = composeAt >= 0 ? (out[composeAt] + c).normalize('NFC') : '';
+      if (keyFor(lang, c)) {
+        out.push(c);
+        composeAt = -1;
+      } else if (single(composed) && keyFor(lang, composed)) {
+        out[composeAt] = composed;
+      } else if (onLetter) {
+        marks.add(c);
+      } else {
+        out.push(c);
+      }
+      continue;
+    }
+    let kept = c;
+    if (c !== ' ' && !keyFor(lang, c)) {
+      const alt = LOOKALIKES.get(c)?.find((a) => [...a].every((x) => keyFor(lang, x)));
+      const letter = alt ? null : nearestLetter(lang, c);
+      if (letter) letters.set(c, letter);
+      kept = alt ?? letter ?? c;
+    }
+    out.push(kept);
+    onLetter = LETTER.test(kept) && !!keyFor(lang, kept);
+    composeAt = onLetter ? out.length - 1 : -1;
+  }
+  return { text: out.join(''), letters: [...letters], marks: [...marks] };
+}
+
+/** `text` as it is practised on `lang`'s keyboard (`practiceForm` without the report). */
+export function typeableForm(lang, text) {
+  return practiceForm(lang, text).text;
 }
 
 /** The distinct characters of `text` that no key of `lang` types, in order of appearance. */
@@ -103,24 +171,37 @@ export function charList(chars, max = 8) {
   return chars.length > max ? shown + ' …' : shown;
 }
 
+/**
+ * The letters a text is practised with in place of its own, "â→a î→i", at
+ * most `max`. The arrow points the way the text reads: a right-to-left pair
+ * is drawn from right to left whatever the sentence around it, so there it
+ * is "أ←ا", shown with أ at the right.
+ */
+export function pairList(lang, pairs, max = 8) {
+  const arrow = META[lang]?.dir === 'rtl' ? '←' : '→';
+  const shown = pairs.slice(0, max).map(([from, to]) => from + arrow + to).join(' ');
+  return pairs.length > max ? shown + ' …' : shown;
+}
+
 export const length = (text) => [...text].length;
 
 /**
  * Whether a pasted text may be kept, with `count` texts already saved.
- * { ok: true, text, lang } or { ok: false, reason, lang, chars }, reason one
- * of `short`, `long`, `full` (tested in this order, so a too-short text is
- * told so also when the list is full) or `untypeable` (chars: the distinct
- * characters the text's keyboard cannot type).
+ * { ok: true, text, lang, letters, marks } (what `practiceForm` changed) or
+ * { ok: false, reason, lang, chars }, reason one of `short`, `long`, `full`
+ * (tested in this order, so a too-short text is told so also when the list
+ * is full) or `untypeable` (chars: the distinct characters no key of the
+ * text's keyboard types and no rule makes typeable).
  */
 export function checkText(raw, count) {
-  const { text, lang } = cleanText(raw);
+  const { text, lang, letters, marks } = cleanText(raw);
   const n = length(text);
   if (n < MIN_CHARS) return { ok: false, reason: 'short', lang };
   if (n > MAX_CHARS) return { ok: false, reason: 'long', lang };
   if (count >= MAX_TEXTS) return { ok: false, reason: 'full', lang };
   const chars = untypeable(lang, text);
   if (chars.length) return { ok: false, reason: 'untypeable', lang, chars };
-  return { ok: true, text, lang };
+  return { ok: true, text, lang, letters, marks };
 }
 
 /** The first `max` characters of `text` as a reader sees them (a flag or an accent stays whole). */

@@ -12,7 +12,7 @@ import { t } from './i18n.js';
 import { LANGS, detectLang } from './layouts.js';
 import { startPractice, registerSource } from './typing.js';
 import { closePanel } from './settings.js';
-import { checkText, textName, charList, length, typeableForm, untypeable } from './customrules.js';
+import { checkText, textName, charList, pairList, length, typeableForm, untypeable } from './customrules.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -28,8 +28,24 @@ function entryView(entry, k) {
   return { name, lang, text };
 }
 
-function untypeableMessage(lang, chars) {
-  return t('settings.customUntypeable', { lang: t('lang.' + lang), chars: charList(chars) });
+// The keyboard is named in the interface language ("the Turkish keyboard"),
+// not by the language's own name, which would not fit the sentence.
+const keyboardName = (lang) => t('langName.' + lang);
+
+/** Why a text cannot be practised: the characters its keyboard cannot give. */
+export function untypeableMessage(lang, chars) {
+  return t('settings.customUntypeable', { lang: keyboardName(lang), chars: charList(chars) });
+}
+
+/**
+ * The toast of a saved text: "Saved", and what the practice will differ in
+ * from what was pasted, so that no change comes as a surprise mid-run.
+ */
+export function savedMessage({ lang, letters = [], marks = [] }) {
+  const parts = [t('toast.saved')];
+  if (letters.length) parts.push(t('settings.customAs', { lang: keyboardName(lang), pairs: pairList(lang, letters) }));
+  if (marks.length) parts.push(t('settings.customMarks', { lang: keyboardName(lang), chars: charList(marks) }));
+  return parts.join(' · ');
 }
 
 /** Saves the text in the fields under their name, or tells why it cannot. */
@@ -51,7 +67,7 @@ export function save() {
   const name = textName(nameField.value, t('settings.custom'), count);
   texts().push({ name, lang: checked.lang, text: checked.text });
   store.save();
-  toast(t('toast.saved'), '📥');
+  toast(savedMessage(checked), '📥');
   nameField.value = '';
   textField.value = '';
   renderList();

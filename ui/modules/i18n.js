@@ -68,7 +68,7 @@ const UG = {
   'ach.first_step.name': 'تۇنجى قەدەم',
   'ach.first_step.desc': 'تۇنجى مەشىقىڭىزنى تاماملاڭ',
   'ach.lightning.name': 'چاقماق',
-  'ach.lightning.desc': '40 WPM دىن يۇقىرى سۈرئەتكە يېتىڭ',
+  'ach.lightning.desc': '40 WPM سۈرئەتكە يېتىڭ',
   'ach.sniper.name': 'مەرگەن',
   'ach.sniper.desc': 'بىر مەشىقنى 100٪ توغرىلىق بىلەن تاماملاڭ',
   'ach.week_fire.name': 'ئوتلۇق ھەپتە',
@@ -80,7 +80,7 @@ const UG = {
   'ach.hardworker.name': 'تىرىشچان',
   'ach.hardworker.desc': 'جەمئىي 10000 ھەرپ يېزىڭ',
   'ach.wind60.name': 'شامالدەك',
-  'ach.wind60.desc': '60 WPM دىن يۇقىرى سۈرئەتكە يېتىڭ',
+  'ach.wind60.desc': '60 WPM سۈرئەتكە يېتىڭ',
   'settings.title': 'تەڭشەكلەر',
   'settings.lang': 'تىل',
   'settings.theme': 'رەڭ ئۇسلۇبى',
@@ -104,7 +104,7 @@ const UG = {
   'settings.showKb': 'كۆرسىتىش',
   'settings.showLatin': 'لاتىنچە ئەسكەرتمە',
   'settings.showFingers': 'بارماق كۆرسەتكۈچى',
-  'settings.autoHamza': 'ھەمزە (ئ) نى ئاپتوماتىك قوشۇش',
+  'settings.autoHamza': 'ھەمزىنى (ئ) ئاپتوماتىك قوشۇش',
   'settings.goal': 'كۈنلۈك نىشان',
   'settings.goalUnit': 'مىنۇت',
   'settings.custom': 'ئۆز تېكىستىم',
@@ -121,6 +121,8 @@ const UG = {
   'settings.close': 'تاقاش',
   'settings.customLong': 'تېكىست بەك ئۇزۇن — ئەڭ كۆپ بولغاندا 20000 ھەرپ بولسۇن',
   'settings.customUntypeable': '{lang} كۇنۇپكا تاختىسىدا بۇ ھەرپلەرنى يازغىلى بولمايدۇ: {chars}',
+  'settings.customAs': '{lang} كۇنۇپكا تاختىسىدا بۇ ھەرپلەر مۇنداق يېزىلىدۇ: {pairs}',
+  'settings.customMarks': '{lang} كۇنۇپكا تاختىسىدا يوق بەلگىلەر چىقىرىۋېتىلدى: {chars}',
   'theme.atlas': 'ئەتلەس',
   'theme.tengritagh': 'تەڭرىتاغ',
   'theme.teklimakan': 'تەكلىماكان',
@@ -130,6 +132,10 @@ const UG = {
   'lang.ar': 'العربية',
   'lang.tr': 'Türkçe',
   'lang.en': 'English',
+  'langName.ug': 'ئۇيغۇرچە',
+  'langName.ar': 'ئەرەبچە',
+  'langName.tr': 'تۈركچە',
+  'langName.en': 'ئىنگلىزچە',
   'toast.record': 'يېڭى رېكورت!',
   'toast.goalDone': 'كۈنلۈك نىشانغا يەتتىڭىز!',
   'toast.saved': 'ساقلاندى',
@@ -161,6 +167,7 @@ const UG = {
   'feedback.failed': 'يوللىغىلى بولمىدى — تور ئۇلىنىشىڭىزنى تەكشۈرۈپ، قايتا سىناپ بېقىڭ',
   'time.min': 'مىنۇت',
   'time.hours': 'سائەت',
+  'time.hoursMin': '{h} {m}',
   'brand.name': 'Inkvale',
   'brand.nameLocal': 'ئىنكۋېيل ستۇدىيىسى',
   'brand.tagline': 'كىچىك بىر مۇستەقىل ستۇدىيە تەرىپىدىن كۆڭۈل قويۇپ ياسالدى.',
@@ -232,7 +239,7 @@ const AR = {
   'ach.first_step.name': 'الخطوة الأولى',
   'ach.first_step.desc': 'أكمل تدريبك الأول',
   'ach.lightning.name': 'البرق',
-  'ach.lightning.desc': 'تجاوز 40 كلمة في الدقيقة',
+  'ach.lightning.desc': 'حقّق سرعة 40 كلمة في الدقيقة',
   'ach.sniper.name': 'القناص',
   'ach.sniper.desc': 'أكمل تدريبًا بدقة 100٪',
   'ach.week_fire.name': 'أسبوع مشتعل',
@@ -240,11 +247,11 @@ const AR = {
   'ach.linguist.name': 'اللغوي',
   'ach.linguist.desc': 'تدرّب باللغات الأربع جميعها',
   'ach.graduate.name': 'الخريج',
-  'ach.graduate.desc': 'احصل على ثلاث نجوم في كل دروس لغة واحدة',
+  'ach.graduate.desc': 'احصل على ثلاثة نجوم في كل دروس لغة واحدة',
   'ach.hardworker.name': 'المجتهد',
   'ach.hardworker.desc': 'اكتب 10000 حرف إجمالًا',
   'ach.wind60.name': 'كالريح',
-  'ach.wind60.desc': 'تجاوز 60 كلمة في الدقيقة',
+  'ach.wind60.desc': 'حقّق سرعة 60 كلمة في الدقيقة',
   'settings.title': 'الإعدادات',
   'settings.lang': 'اللغة',
   'settings.theme': 'سمة الألوان',
@@ -284,7 +291,9 @@ const AR = {
   'settings.resetConfirm': 'هل تريد حقًا مسح كل شيء؟ لا يمكن التراجع عن ذلك.',
   'settings.close': 'إغلاق',
   'settings.customLong': 'النص طويل جدًا — 20000 حرف على الأكثر',
-  'settings.customUntypeable': 'لا يمكن كتابة هذه الأحرف على لوحة مفاتيح {lang}: {chars}',
+  'settings.customUntypeable': 'لا يمكن كتابة هذه الأحرف على لوحة المفاتيح {lang}: {chars}',
+  'settings.customAs': 'ستُكتب هذه الأحرف على لوحة المفاتيح {lang} هكذا: {pairs}',
+  'settings.customMarks': 'حُذفت علامات ليست على لوحة المفاتيح {lang}: {chars}',
   'theme.atlas': 'أطلس',
   'theme.tengritagh': 'تنغري تاغ',
   'theme.teklimakan': 'تكلامكان',
@@ -294,6 +303,10 @@ const AR = {
   'lang.ar': 'العربية',
   'lang.tr': 'Türkçe',
   'lang.en': 'English',
+  'langName.ug': 'الأويغورية',
+  'langName.ar': 'العربية',
+  'langName.tr': 'التركية',
+  'langName.en': 'الإنجليزية',
   'toast.record': 'رقم قياسي جديد!',
   'toast.goalDone': 'بلغت الهدف اليومي!',
   'toast.saved': 'تم الحفظ',
@@ -312,10 +325,10 @@ const AR = {
   'update.installing': 'جارٍ التثبيت، وسيُعاد تشغيل التطبيق…',
   'update.error': 'فشل التحديث: {msg}',
   'update.download': 'تنزيل الإصدار الجديد',
-  'update.portableHint': 'هذه هي النسخة المحمولة. نزّل الملف الجديد واستبدل به الملف القديم.',
+  'update.portableHint': 'هذه هي النسخة المحمولة. نزّل الملف الجديد وضعه مكان الملف القديم.',
   'update.downloadOpened': 'فُتح التنزيل في متصفحك',
   'feedback.title': 'الملاحظات',
-  'feedback.hint': 'أرسل إلينا خطأً أو اقتراحًا أو أمنية مباشرةً.',
+  'feedback.hint': 'أبلغنا مباشرةً عن خطأ، أو شاركنا اقتراحًا أو أمنية.',
   'feedback.ph': 'اكتب ملاحظاتك هنا…',
   'feedback.contactPh': 'وسيلة التواصل (البريد الإلكتروني، اختياري)',
   'feedback.send': 'إرسال',
@@ -325,6 +338,7 @@ const AR = {
   'feedback.failed': 'تعذّر الإرسال — تحقق من اتصالك بالإنترنت وحاول مرة أخرى',
   'time.min': 'دقيقة',
   'time.hours': 'ساعة',
+  'time.hoursMin': '{h} و{m}',
   'brand.name': 'Inkvale',
   'brand.nameLocal': 'Inkvale Studio',
   'brand.tagline': 'صُنع بعناية على يد استوديو مستقل صغير.',
@@ -396,7 +410,7 @@ const TR = {
   'ach.first_step.name': 'İlk Adım',
   'ach.first_step.desc': 'İlk alıştırmanızı tamamlayın',
   'ach.lightning.name': 'Yıldırım',
-  'ach.lightning.desc': '40 WPM hızı aşın',
+  'ach.lightning.desc': '40 WPM hıza ulaşın',
   'ach.sniper.name': 'Keskin Nişancı',
   'ach.sniper.desc': 'Bir alıştırmayı %100 doğrulukla tamamlayın',
   'ach.week_fire.name': 'Ateşli Hafta',
@@ -408,7 +422,7 @@ const TR = {
   'ach.hardworker.name': 'Çalışkan',
   'ach.hardworker.desc': 'Toplam 10000 karakter yazın',
   'ach.wind60.name': 'Rüzgâr Gibi',
-  'ach.wind60.desc': '60 WPM hızı aşın',
+  'ach.wind60.desc': '60 WPM hıza ulaşın',
   'settings.title': 'Ayarlar',
   'settings.lang': 'Dil',
   'settings.theme': 'Renk Teması',
@@ -449,6 +463,8 @@ const TR = {
   'settings.close': 'Kapat',
   'settings.customLong': 'Metin çok uzun — en fazla 20000 karakter olmalı',
   'settings.customUntypeable': 'Bu karakterler {lang} klavyede yazılamaz: {chars}',
+  'settings.customAs': '{lang} klavyede bu harfler şöyle yazılacak: {pairs}',
+  'settings.customMarks': '{lang} klavyede olmayan işaretler çıkarıldı: {chars}',
   'theme.atlas': 'Atlas',
   'theme.tengritagh': 'Tanrı Dağı',
   'theme.teklimakan': 'Taklamakan',
@@ -458,6 +474,10 @@ const TR = {
   'lang.ar': 'العربية',
   'lang.tr': 'Türkçe',
   'lang.en': 'English',
+  'langName.ug': 'Uygurca',
+  'langName.ar': 'Arapça',
+  'langName.tr': 'Türkçe',
+  'langName.en': 'İngilizce',
   'toast.record': 'Yeni rekor!',
   'toast.goalDone': 'Günlük hedefe ulaştınız!',
   'toast.saved': 'Kaydedildi',
@@ -489,6 +509,7 @@ const TR = {
   'feedback.failed': 'Gönderilemedi — internet bağlantınızı kontrol edip tekrar deneyin',
   'time.min': 'dk',
   'time.hours': 'sa',
+  'time.hoursMin': '{h} {m}',
   'brand.name': 'Inkvale',
   'brand.nameLocal': 'Inkvale Studio',
   'brand.tagline': 'Küçük, bağımsız bir stüdyo tarafından özenle yapıldı.',
@@ -560,7 +581,7 @@ const EN = {
   'ach.first_step.name': 'First Step',
   'ach.first_step.desc': 'Finish your first practice',
   'ach.lightning.name': 'Lightning',
-  'ach.lightning.desc': 'Pass 40 WPM',
+  'ach.lightning.desc': 'Reach 40 WPM',
   'ach.sniper.name': 'Sharpshooter',
   'ach.sniper.desc': 'Finish a practice at 100% accuracy',
   'ach.week_fire.name': 'Week of Fire',
@@ -572,7 +593,7 @@ const EN = {
   'ach.hardworker.name': 'Hard Worker',
   'ach.hardworker.desc': 'Type 10,000 characters in total',
   'ach.wind60.name': 'Like the Wind',
-  'ach.wind60.desc': 'Pass 60 WPM',
+  'ach.wind60.desc': 'Reach 60 WPM',
   'settings.title': 'Settings',
   'settings.lang': 'Language',
   'settings.theme': 'Color Theme',
@@ -613,6 +634,8 @@ const EN = {
   'settings.close': 'Close',
   'settings.customLong': 'Text too long — at most 20,000 characters',
   'settings.customUntypeable': "These characters can't be typed on the {lang} keyboard: {chars}",
+  'settings.customAs': 'Practiced on the {lang} keyboard as: {pairs}',
+  'settings.customMarks': 'Marks not on the {lang} keyboard were left out: {chars}',
   'theme.atlas': 'Atlas',
   'theme.tengritagh': 'Tengri Tagh',
   'theme.teklimakan': 'Taklamakan',
@@ -622,6 +645,10 @@ const EN = {
   'lang.ar': 'العربية',
   'lang.tr': 'Türkçe',
   'lang.en': 'English',
+  'langName.ug': 'Uyghur',
+  'langName.ar': 'Arabic',
+  'langName.tr': 'Turkish',
+  'langName.en': 'English',
   'toast.record': 'New record!',
   'toast.goalDone': 'Daily goal reached!',
   'toast.saved': 'Saved',
@@ -653,6 +680,7 @@ const EN = {
   'feedback.failed': "Couldn't send — check your internet connection and try again",
   'time.min': 'min',
   'time.hours': 'hr',
+  'time.hoursMin': '{h} {m}',
   'brand.name': 'Inkvale',
   'brand.nameLocal': 'Inkvale Studio',
   'brand.tagline': 'Made with care by a small independent studio.',
@@ -666,8 +694,9 @@ export const STRINGS = deepFreeze({ ug: UG, ar: AR, tr: TR, en: EN });
 // number: per language and key, the word for each plural category of the
 // language (Intl.PluralRules) that differs from the catalogue text, which
 // serves every other category. Uyghur and Turkish keep the singular after a
-// number; Arabic takes the dual for 2 and the plural for 3 to 10 (and 103
-// to 110, …), the singular otherwise.
+// number; Arabic takes the dual for 2 (which then stands without the
+// number), the plural for 3 to 10 (and 103 to 110, …), the singular
+// otherwise.
 export const COUNTED = deepFreeze({
   ar: {
     'time.min': { two: 'دقيقتان', few: 'دقائق' },
@@ -733,8 +762,14 @@ export function unitWord(key, n) {
   return t(key);
 }
 
-/** The number `n`, a space, and the unit `key` in the form that agrees with it: "5 min". */
+/**
+ * The number `n`, a space, and the unit `key` in the form that agrees with
+ * it: "5 min". A dual names its number by itself: "دقيقتان", never "2 دقيقتان".
+ */
 export function tCount(key, n) {
+  const lang = currentLang();
+  const dual = COUNTED[lang]?.[key]?.two;
+  if (dual && pluralCategory(lang, n) === 'two') return dual;
   return n + ' ' + unitWord(key, n);
 }
 

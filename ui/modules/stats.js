@@ -6,7 +6,7 @@
 import { bus } from './bus.js';
 import { store } from './store.js';
 import { isScreen } from './shell.js';
-import { t } from './i18n.js';
+import { t, tCount } from './i18n.js';
 import { el, svgEl } from './dom.js';
 import {
   CHART, filterRuns, totals, timeParts, daySlots, chartDays, chartModel, pathOf, historyRows, recentDays,
@@ -27,10 +27,11 @@ function emptyMessage() {
   return el('p', 'empty-msg', t('progress.empty'));
 }
 
-/** "1 hr 5 min" from seconds, with the catalogue's unit words. */
+/** "1 hr 5 min" from seconds, each unit in the form its number takes. */
 export function formatTotalTime(seconds) {
   const { hours, minutes } = timeParts(seconds);
-  return hours === null ? `${minutes} ${t('time.min')}` : `${hours} ${t('time.hours')} ${minutes} ${t('time.min')}`;
+  const min = tCount('time.min', minutes);
+  return hours === null ? min : t('time.hoursMin', { h: tCount('time.hours', hours), m: min });
 }
 
 function drawTotals(runs) {

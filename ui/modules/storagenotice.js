@@ -14,7 +14,7 @@ import { el } from './dom.js';
 const TEXTS = deepFreeze({
   ug: {
     title: 'ئىلگىرىلىشىڭىزنى ساقلىغىلى بولمايدۇ',
-    readOnly: 'پروگراممىنىڭ سانلىق مەلۇمات قىسقۇچىغا پەقەت ئوقۇشقىلا بولىدۇ.',
+    readOnly: 'پروگراممىنىڭ سانلىق مەلۇمات قىسقۇچىنى پەقەت ئوقۇغىلىلا بولىدۇ.',
     full: 'دىسكىدا يېتەرلىك بوش ئورۇن يوق.',
     unusable: 'پروگراممىنىڭ سانلىق مەلۇمات قىسقۇچىغا يازغىلى بولمايدۇ.',
     consequence: 'مەشىقنى داۋاملاشتۇرالايسىز، لېكىن پروگرامما تاقالغاندا ئىلگىرىلىشىڭىز يوقىلىدۇ.',
@@ -38,7 +38,7 @@ const TEXTS = deepFreeze({
     readOnly: "The program's data folder is read-only.",
     full: 'There is not enough free space on the disk.',
     unusable: "The program's data folder cannot be written to.",
-    consequence: 'You can keep practising, but your progress will be lost when the program closes.',
+    consequence: 'You can keep practicing, but your progress will be lost when the program closes.',
   },
 });
 
