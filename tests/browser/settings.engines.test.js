@@ -405,6 +405,29 @@ for (const engine of ENGINES) describe(engine, () => {
     await close();
   });
 
+  test('a Turkish text with letters its keyboard lacks is saved, said so, and practised with real keys to its end', async () => {
+    const pasted = 'Hâlâ kâğıt üzerinde yazıyorum, ama bu hiç kolay değil.';
+    const practised = 'Hala kağıt üzerinde yazıyorum, ama bu hiç kolay değil.';
+    const { page, errors, close } = await openApp(engine, { data: { settings: { lang: 'ar' } } });
+    await page.click('#btn-settings');
+    await still(page);
+    await saveText(page, 'Kâğıt', pasted);
+    assert.deepEqual(await toasts(page), [['📥', 'تم الحفظ · ستُكتب هذه الأحرف على لوحة المفاتيح التركية هكذا: â→a']]);
+    assert.deepEqual((await storedData(page)).customTexts, [{ name: 'Kâğıt', lang: 'tr', text: practised }]);
+    assert.equal(await page.textContent('#custom-list .chip'), 'Türkçe');
+
+    await page.click('#custom-list .c-play');
+    const s = await state(page);
+    assert.deepEqual([s.mode, s.lang, s.len], ['custom', 'tr', [...practised].length]);
+    assert.equal(await page.textContent('#text-display'), practised);
+    await typeText(page, 'tr', practised);
+    await page.waitForFunction(() => document.getElementById('result-modal').classList.contains('open'));
+    const run = (await storedData(page)).history[0];
+    assert.deepEqual([run.lang, run.mode, run.chars, run.acc], ['tr', 'custom', [...practised].length, 100]);
+    assert.deepEqual(errors, []);
+    await close();
+  });
+
   test('refusals: too short, list full (also after a restart), characters no key types; the fields keep their content', async () => {
     // Two texts kept by an earlier version, one with a character no key types.
     const nine = Array.from({ length: 9 }, (_, k) => ({ name: 'T' + (k + 1), lang: 'en', text: LONG_EN }));
