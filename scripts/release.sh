@@ -1,44 +1,64 @@
 #!/usr/bin/env bash
 # Makes a release of the current tree for Linux x86-64:
 #
-#   scripts/release.sh [options] SECRET_KEY_FILE
+#   scripts/release.sh UPDATES FEEDBACK [options] SECRET_KEY_FILE
 #
 # SECRET_KEY_FILE is the maker's minisign secret key (made with `minisign -G`);
-# it is only read, never copied, and must be the other half of the public key
-# the build trusts (YAZVIL_UPDATE_PUBLIC_KEY), or nothing is made.
+# it is only read, never copied, and signs every file a person or a program
+# downloads.
+#
+# What the program may reach is named on every release, or declined plainly;
+# a release that names neither is refused, so no build goes out pointing at
+# a host that does not exist:
+#   UPDATES    --update-endpoint URL --update-public-key FILE
+#                  the https:// address of the update manifest, and the
+#                  minisign public key file the program trusts (the other
+#                  half of SECRET_KEY_FILE, or nothing is made)
+#              --no-updates   a release without updates: no update check in
+#                  the program, no update package, no manifest
+#   FEEDBACK   --feedback-host HOST[:PORT]   where the feedback form sends
+#              --no-feedback  a release without the feedback form
 #
 # Options:
 #   --out DIR          where the release goes (default: dist/<version>)
 #   --base-url URL     https:// address the files will be served from
-#                      (default: the folder of the build's update endpoint)
+#                      (default: the folder of the update endpoint)
 #   --notes FILE       release notes shown in the update dialog (UTF-8 text)
 #   --build-dir DIR    build folder (default: build/release)
 #   --build-type T     CMake build type (default: Release)
 #   --version V        build as version V instead of the tree's (tests only)
-#   -D NAME=VALUE      a build setting (YAZVIL_UPDATE_ENDPOINT,
-#                      YAZVIL_UPDATE_PUBLIC_KEY, YAZVIL_FEEDBACK_HOST,
-#                      YAZVIL_UPDATE_RESTART, YAZVIL_TLS_CA_FILE)
+#   -D NAME=VALUE      a build setting for tests (YAZVIL_UPDATE_RESTART,
+#                      YAZVIL_TLS_CA_FILE)
 #
 # It makes, in the output folder:
-#   Yazvil-<v>-linux-x86_64.run          the installer a person runs, and its
-#   Yazvil-<v>-linux-x86_64.run.minisig  signature
-#   Yazvil-<v>-linux-x86_64.zip          the signed update package: the
-#   Yazvil-<v>-linux-x86_64.zip.minisig  installer (first), the program, the
-#                                        uninstaller, desktop entry and icons
+#   Yazvil-<v>-linux-x86_64.run          the installer a person runs
 #   yazvil-<v>-linux-x86_64              the bare program (a portable copy)
+#   yazvil.pub                           the public key that checks them
+#   and with updates:
+#   Yazvil-<v>-linux-x86_64.zip          the signed update package: the
+#                                        installer (first), the program, the
+#                                        uninstaller, desktop entry and icons
 #   latest.json                          the update manifest, to be served at
 #                                        the update endpoint
+#   and beside the installer, the program and the package, each one's
+#   signature (<file>.minisig).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 die() { echo "release: $*" >&2; exit 1; }
-usage() { sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'; }
 
 out= base_url= notes= build=build/release build_type=Release version_override= key=
+endpoint= public_key_file= feedback_host= no_updates=0 no_feedback=0
 settings=()
 while [ $# -gt 0 ]; do
   case "$1" in
+    --update-endpoint) endpoint=${2:?}; shift ;;
+    --update-public-key) public_key_file=${2:?}; shift ;;
+    --feedback-host) feedback_host=${2:?}; shift ;;
+    --no-updates) no_updates=1 ;;
+    --no-feedback) no_feedback=1 ;;
     --out) out=${2:?}; shift ;;
     --base-url) base_url=${2:?}; shift ;;
     --notes) notes=${2:?}; shift ;;
@@ -47,8 +67,10 @@ while [ $# -gt 0 ]; do
     --version) version_override=${2:?}; shift ;;
     -D)
       case "${2:-}" in
-        YAZVIL_UPDATE_ENDPOINT=*|YAZVIL_UPDATE_PUBLIC_KEY=*|YAZVIL_FEEDBACK_HOST=*|YAZVIL_UPDATE_RESTART=*|YAZVIL_TLS_CA_FILE=*)
-          settings+=("-D$2") ;;
+        YAZVIL_UPDATE_RESTART=*|YAZVIL_TLS_CA_FILE=*) settings+=("-D$2") ;;
+        YAZVIL_UPDATE_ENDPOINT=*) die "give the update endpoint as --update-endpoint" ;;
+        YAZVIL_UPDATE_PUBLIC_KEY=*) die "give the update public key as --update-public-key FILE" ;;
+        YAZVIL_FEEDBACK_HOST=*) die "give the feedback host as --feedback-host" ;;
         *) die "not a release setting: ${2:-}" ;;
       esac
       shift ;;
@@ -59,11 +81,52 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ -n "$key" ] || { usage >&2; exit 2; }
+
+# Updates and feedback: named, or declined in so many words.
+if [ "$no_updates" = 1 ]; then
+  [ -z "$endpoint$public_key_file" ] || die "--no-updates and an update endpoint or key: choose one"
+  [ -z "$base_url$notes" ] || die "--base-url and --notes are for releases with updates"
+else
+  [ -n "$endpoint$public_key_file" ] ||
+    die "the release names no update endpoint: give --update-endpoint URL and --update-public-key FILE, or --no-updates for a release without updates"
+  [ -n "$endpoint" ] || die "an update public key without an endpoint: give --update-endpoint URL"
+  [ -n "$public_key_file" ] || die "an update endpoint without a public key: give --update-public-key FILE"
+  case "$endpoint" in https://?*) ;; *) die "--update-endpoint must be an https:// address: $endpoint" ;; esac
+  [ -f "$public_key_file" ] || die "no public key file at $public_key_file"
+  [ -n "$base_url" ] || base_url=${endpoint%/*}/
+  case "$base_url" in https://?*) ;; *) die "--base-url must be an https:// address" ;; esac
+  case "$base_url" in */) ;; *) base_url=$base_url/ ;; esac
+fi
+if [ "$no_feedback" = 1 ]; then
+  [ -z "$feedback_host" ] || die "--no-feedback and a feedback host: choose one"
+else
+  [ -n "$feedback_host" ] ||
+    die "the release names no feedback host: give --feedback-host HOST, or --no-feedback for a release without feedback"
+  [[ "$feedback_host" =~ ^[A-Za-z0-9.-]+(:[0-9]+)?$ ]] ||
+    die "--feedback-host takes a bare host name, with a port if any: $feedback_host"
+fi
 [ -f "$key" ] || die "no secret key file at $key"
 [ -z "$notes" ] || [ -f "$notes" ] || die "no notes file at $notes"
 for tool in cmake minisign zip tar gzip node; do
   command -v "$tool" >/dev/null || die "$tool is needed (scripts/setup.sh installs it)"
 done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/yazvil-release.XXXXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+minisign -R -s "$key" -p "$work/yazvil.pub" >/dev/null || die "cannot read the secret key $key"
+if [ "$no_updates" = 0 ]; then
+  # The key must be the one the programs in the field trust: a package signed
+  # by any other key would be refused by every installed copy.
+  trusted_line=$(sed -n 2p "$public_key_file")
+  [ "$(sed -n '$=' "$public_key_file")" = 2 ] && [ -n "$trusted_line" ] ||
+    die "$public_key_file is not a minisign public key file"
+  [ "$(sed -n 2p "$work/yazvil.pub")" = "$trusted_line" ] ||
+    die "$key is not the secret half of the update public key $public_key_file"
+  settings+=("-DYAZVIL_UPDATE_ENDPOINT=$endpoint" "-DYAZVIL_UPDATE_PUBLIC_KEY=$(base64 -w0 "$public_key_file")")
+else
+  settings+=(-DYAZVIL_UPDATE_ENDPOINT= -DYAZVIL_UPDATE_PUBLIC_KEY=)
+fi
+settings+=("-DYAZVIL_FEEDBACK_HOST=$feedback_host")
 
 # The fonts are compiled into the program with the rest of ui/.
 bash scripts/build.d/fonts.sh >/dev/null || die "the fonts could not be made (scripts/build.d/fonts.sh)"
@@ -80,28 +143,8 @@ if ! cmake -S host -B "$build" "${generator[@]}" "-DCMAKE_BUILD_TYPE=$build_type
   cat "$log" >&2
   die "configure failed"
 fi
-cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
 version=$(sed -n 's/^inline constexpr std::string_view kVersion = "\(.*\)";$/\1/p' "$build/generated/yazvil/build_config.h")
 [ -n "$version" ] || die "no version in the build"
-endpoint=$(cache_value YAZVIL_UPDATE_ENDPOINT)
-public_key=$(cache_value YAZVIL_UPDATE_PUBLIC_KEY)
-
-# The key must be the one the programs in the field trust: a package signed
-# by any other key would be refused by every installed copy.
-work=$(mktemp -d "${TMPDIR:-/tmp}/yazvil-release.XXXXXXXX")
-trap 'rm -rf -- "$work"' EXIT
-minisign -R -s "$key" -p "$work/key.pub" >/dev/null || die "cannot read the secret key $key"
-trusted_line=$(printf '%s' "$public_key" | base64 -d 2>/dev/null | sed -n 2p)
-[ -n "$trusted_line" ] || die "the build has no update public key"
-[ "$(sed -n 2p "$work/key.pub")" = "$trusted_line" ] ||
-  die "$key is not the secret half of the build's update public key (YAZVIL_UPDATE_PUBLIC_KEY)"
-
-if [ -z "$base_url" ]; then
-  [ -n "$endpoint" ] || die "the build has no update endpoint: give --base-url"
-  base_url=${endpoint%/*}/
-fi
-case "$base_url" in https://*) ;; *) die "--base-url must be an https:// address" ;; esac
-case "$base_url" in */) ;; *) base_url=$base_url/ ;; esac
 
 echo "release: building Yazvil $version"
 if ! cmake --build "$build" --target yazvil -j"$(nproc)" >"$log" 2>&1; then
@@ -125,10 +168,12 @@ chmod 755 "$payload/$installer" "$payload/yazvil" "$payload/uninstall"
 find "$payload" -exec touch -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" {} +
 
 [ -n "$out" ] || out=dist/$version
+portable=yazvil-$version-linux-x86_64
+files=("$name.run" "$portable")
+[ "$no_updates" = 1 ] || files+=("$name.zip")
 mkdir -p "$out"
-rm -f "$out/$name.zip" "$out/$name.zip.minisig" "$out/$name.run" "$out/$name.run.minisig"
+for file in "$name.run" "$portable" "$name.zip" latest.json; do rm -f "$out/$file" "$out/$file.minisig"; done
 
-(cd "$payload" && zip -q -X -r "$work/$name.zip" "$installer" yazvil uninstall share)
 # The stand-alone installer: the same script, then the files as a tar.
 {
   cat "$payload/$installer"
@@ -136,15 +181,19 @@ rm -f "$out/$name.zip" "$out/$name.zip.minisig" "$out/$name.run" "$out/$name.run
   tar -C "$payload" --owner=0 --group=0 --numeric-owner -czf - yazvil uninstall share
 } > "$work/$name.run"
 chmod 755 "$work/$name.run"
-cp "$payload/yazvil" "$work/yazvil-$version-linux-x86_64"
+cp "$payload/yazvil" "$work/$portable"
+[ "$no_updates" = 1 ] || (cd "$payload" && zip -q -X -r "$work/$name.zip" "$installer" yazvil uninstall share)
 
-for file in "$name.zip" "$name.run"; do
+# Each signed with its own name as the trusted comment, which the signature
+# covers: a signature cannot be passed off for another file or version.
+for file in "${files[@]}"; do
   minisign -S -s "$key" -m "$work/$file" -x "$work/$file.minisig" -t "$file" >/dev/null ||
     die "signing $file failed"
 done
 
-node - "$work/latest.json" "$version" "$base_url" "$name.zip" "$work/$name.zip.minisig" \
-    "yazvil-$version-linux-x86_64" "${notes:-}" <<'JS'
+if [ "$no_updates" = 0 ]; then
+  node - "$work/latest.json" "$version" "$base_url" "$name.zip" "$work/$name.zip.minisig" \
+      "$portable" "${notes:-}" <<'JS'
 const fs = require('node:fs');
 const [out, version, base, pkg, sig, bare, notesFile] = process.argv.slice(2);
 const notes = notesFile ? fs.readFileSync(notesFile, 'utf8').trim() : '';
@@ -159,7 +208,13 @@ const manifest = {
 };
 fs.writeFileSync(out, JSON.stringify(manifest, null, 2) + '\n');
 JS
+fi
 
-mv "$work/$name.zip" "$work/$name.zip.minisig" "$work/$name.run" "$work/$name.run.minisig" \
-  "$work/yazvil-$version-linux-x86_64" "$work/latest.json" "$out/"
-echo "release: Yazvil $version in $out (serve its files at $base_url, latest.json at the update endpoint)"
+for file in "${files[@]}"; do mv "$work/$file" "$work/$file.minisig" "$out/"; done
+mv "$work/yazvil.pub" "$out/"
+if [ "$no_updates" = 1 ]; then
+  echo "release: Yazvil $version in $out (no updates)"
+else
+  mv "$work/latest.json" "$out/"
+  echo "release: Yazvil $version in $out (serve its files at $base_url, latest.json at the update endpoint)"
+fi

@@ -44,12 +44,12 @@ done
 [ "$have_args" = 1 ] || [ $# -eq 0 ] || fail "unexpected arguments: $*"
 
 [ -n "${HOME:-}" ] && [ -d "$HOME" ] || fail "HOME is not set"
-# Run through sudo with someone else's home, the files would belong to the
-# wrong user.
-[ "$(stat -c %u "$HOME")" = "$(id -u)" ] ||
-  fail "$HOME belongs to another user: run the installer as the user who will use Yazvil, without sudo"
+case "$HOME" in /*) ;; *) fail "HOME must be an absolute path: $HOME" ;; esac
+# Without trailing slashes, so that cutting off the last name is a folder's parent.
+trim() { t=$1; while [ "$t" != / ] && [ "$t" != "${t%/}" ]; do t=${t%/}; done; }
+trim "$HOME"; HOME=$t
 case "${XDG_DATA_HOME:-}" in
-  /*) data=$XDG_DATA_HOME ;;
+  /*) trim "$XDG_DATA_HOME"; data=$t ;;
   *) data=$HOME/.local/share ;;  # unset or relative: the standard default
 esac
 dir=$data/yazvil
@@ -58,25 +58,83 @@ case "$dir$bindir" in
   *'
 '*) fail "a folder name with a line break is not supported: $dir" ;;
 esac
+# The desktop entry names the program's path, and an entry must be UTF-8.
+printf '%s' "$dir" | iconv -f UTF-8 -t UTF-8 >/dev/null 2>&1 ||
+  fail "a folder name that is not UTF-8 text is not supported: $dir"
 
-# The files to install: beside this script, or in the payload after it.
+# Every folder written into must be the user's own. Run as root (su without
+# "-" keeps the user's XDG_DATA_HOME, sudo may keep HOME), the files would
+# otherwise belong to root inside the user's folders, and the user could
+# neither update nor remove them; and a folder someone else owns is one they
+# can swap for a link between our check and our write. Above the folder,
+# only the user and root may own anything, for the same reason.
+me=$(id -u)
+owner() { stat -L -c %u -- "$1"; }
+parent() { p=${1%/*}; [ -n "$p" ] || p=/; }
+foreign() {
+  fail "$1 belongs to another user (uid $(owner "$1")): run the installer as the user who will use Yazvil, without sudo or su"
+}
+ancestors_trusted() {  # ancestors_trusted FOLDER
+  a=$1
+  while [ "$a" != / ]; do
+    parent "$a"; a=$p
+    o=$(owner "$a")
+    [ "$o" = "$me" ] || [ "$o" = 0 ] || foreign "$a"
+  done
+}
+ours() {  # ours FOLDER: it, or the nearest folder above it that exists, is ours
+  f=$1
+  while [ ! -e "$f" ]; do
+    [ ! -L "$f" ] || fail "$f is a link to nothing; remove it first"
+    parent "$f"; f=$p
+  done
+  [ -d "$f" ] || fail "$f is in the way of a folder the installer makes; move it away first"
+  [ "$(owner "$f")" = "$me" ] || foreign "$f"
+  ancestors_trusted "$f"
+  # Reached through links, the folder written into is where they lead.
+  real=$(cd -P -- "$f" && pwd)
+  [ "$real" = "$f" ] || ancestors_trusted "$real"
+}
+
+# The files to install: beside this script, or in the payload after it
+# (unpacked later, into the install folder itself, so nothing is written
+# anywhere else).
 self=$0
 case "$self" in /*) ;; *) self=$PWD/$self ;; esac
 here=$(dirname "$self")
-unpacked=
-cleanup() { [ -z "$unpacked" ] || rm -rf -- "$unpacked"; }
+stage= pending=
+cleanup() {
+  [ -z "$pending" ] || rm -f -- "$pending"
+  [ -z "$stage" ] || rm -rf -- "$stage"
+}
 trap cleanup EXIT
 trap 'exit 1' HUP INT TERM
 payload_line=$(awk '/^__YAZVIL_PAYLOAD_BELOW__$/ { print NR + 1; exit }' "$self")
+payload() { tail -n "+$payload_line" "$self"; }
 if [ -n "$payload_line" ]; then
-  unpacked=$(mktemp -d "${TMPDIR:-/tmp}/yazvil-install.XXXXXXXX")
-  tail -n "+$payload_line" "$self" | tar -xzf - -C "$unpacked" --no-same-owner ||
+  listing=$(payload | tar -tzf - 2>/dev/null) ||
     fail "the installer is damaged (its files cannot be unpacked); download it again"
-  src=$unpacked
+  printf '%s\n' "$listing" | grep -qx yazvil && printf '%s\n' "$listing" | grep -qx uninstall ||
+    fail "the installer is damaged (files are missing from it); download it again"
 else
-  src=$here
+  [ -f "$here/yazvil" ] && [ -f "$here/uninstall" ] || fail "the files to install are missing beside the installer"
+  listing=$(cd "$here" && find share -type f 2>/dev/null || true)
 fi
-[ -f "$src/yazvil" ] && [ -f "$src/uninstall" ] || fail "the files to install are missing beside the installer"
+icons=$(printf '%s\n' "$listing" | grep -x "share/icons/hicolor/[^/]*/apps/$APP_ID\.[a-z]*" || true)
+entry=$data/applications/$APP_ID.desktop
+
+# Refused before anything is written.
+for folder in "$data" "$dir" "$data/applications" "$data/icons/hicolor" "$bindir"; do
+  ours "$folder"
+done
+not_folder() { [ ! -d "$1" ] || [ -L "$1" ] || fail "$1 is a folder; move it away first"; }
+for target in "$dir/yazvil" "$dir/uninstall" "$dir/installed-files" "$entry"; do
+  not_folder "$target"
+done
+for icon in $icons; do
+  parent "$data/${icon#share/}"; ours "$p"
+  not_folder "$data/${icon#share/}"
+done
 
 if [ "$passive" = 0 ] && [ -t 0 ]; then
   printf 'Install Yazvil %s for %s into %s? [Y/n] ' "$VERSION" "$(id -un)" "$dir"
@@ -94,14 +152,12 @@ fi
 
 # Copies of the installed program still running (the one that started this
 # update is ending now): replace files only once they are gone, so the new
-# version does not hand over to the old one when it starts.
+# version does not hand over to the old one when it starts. The kernel names
+# a process's program by its real path, so ours is compared resolved (a home
+# reached through a link, /home -> /var/home, would never match otherwise).
 running() {
-  for exe in /proc/[0-9]*/exe; do
-    case "$(readlink "$exe" 2>/dev/null || true)" in
-      "$dir/yazvil"|"$dir/yazvil (deleted)") return 0 ;;
-    esac
-  done
-  return 1
+  real_exe=$(cd -P -- "$dir" 2>/dev/null && pwd)/yazvil || return 1
+  readlink /proc/[0-9]*/exe 2>/dev/null | grep -qFx -e "$real_exe" -e "$real_exe (deleted)"
 }
 if [ "$update" = 1 ]; then
   waited=0
@@ -114,50 +170,74 @@ fi
 say "Installing Yazvil $VERSION into $dir"
 mkdir -p -m 700 "$data"
 mkdir -p "$dir"
-# Every file lands under a temporary name first and is then renamed over
-# the old one, so each is replaced whole; a running copy keeps its own.
 stage=$(mktemp -d "$dir/.staging.XXXXXXXX")
+if [ -n "$payload_line" ]; then
+  mkdir "$stage/files"
+  payload | tar -xzf - -C "$stage/files" --no-same-owner ||
+    fail "the installer is damaged (its files cannot be unpacked); download it again"
+  src=$stage/files
+else
+  src=$here
+fi
+
+# Every file is written under a new name in its own folder and then renamed
+# over the old one: each is replaced whole (a running copy keeps its own),
+# and rename -T replaces a link standing at the target instead of writing
+# into wherever it leads.
 place() {  # place SOURCE TARGET MODE
-  tmp=$stage/$(basename "$2")
-  cp -- "$1" "$tmp"
-  chmod "$3" "$tmp"
-  mkdir -p "$(dirname "$2")"
-  mv -f -- "$tmp" "$2"
+  folder=$(dirname "$2")
+  mkdir -p "$folder"
+  pending=$(mktemp "$folder/.$(basename "$2").XXXXXXXX")
+  cat -- "$1" > "$pending"
+  chmod "$3" "$pending"
+  mv -fT -- "$pending" "$2"
+  pending=
 }
 place "$src/yazvil" "$dir/yazvil" 755
 place "$src/uninstall" "$dir/uninstall" 755
 
-installed=$stage/installed-files.new
+installed=$stage/installed-files
 : > "$installed"
 
-# The desktop entry runs the program by its full path; the path is quoted as
-# desktop entries require (\ " ` $ escaped, % doubled).
-quoted=$(printf '%s' "$dir/yazvil" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g')
-entry=$data/applications/$APP_ID.desktop
-sed -e "s|^Exec=.*|Exec=\"$(printf '%s' "$quoted" | sed 's/[&|\\]/\\&/g')\"|" \
-    -e "s|^TryExec=.*||" \
-    "$src/share/applications/$APP_ID.desktop" > "$stage/entry"
+# The desktop entry runs the program by its full path, written by the
+# desktop entry rules: the argument in double quotes with " ` $ \ escaped
+# inside, % doubled (field codes), and then the whole value escaped once more
+# as a string (\ doubled, tab and carriage return as \t and \r). GLib checks
+# that the entry's first argument exists without undoing %%, so a path with
+# % is handed to /bin/sh as an argument instead, or the entry would be dead.
+exec_arg() { printf '"%s"' "$(printf '%s' "$1" | sed -e 's/[\\"`$]/\\&/g' -e 's/%/%%/g')"; }
+tab=$(printf '\t') cr=$(printf '\r')
+string_value() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e "s/$tab/\\\\t/g" -e "s/$cr/\\\\r/g"; }
+case "$dir" in
+  *%*) exec_line="/bin/sh -c $(exec_arg 'exec "$0"') $(exec_arg "$dir/yazvil")" ;;
+  *) exec_line=$(exec_arg "$dir/yazvil") ;;
+esac
+YAZVIL_EXEC=$(string_value "$exec_line") awk '
+  /^Exec=/ { print "Exec=" ENVIRON["YAZVIL_EXEC"]; next }
+  /^TryExec=/ { next }
+  { print }' "$src/share/applications/$APP_ID.desktop" > "$stage/entry"
 place "$stage/entry" "$entry" 644
 printf '%s\n' "$entry" >> "$installed"
 
-for icon in "$src"/share/icons/hicolor/*/apps/"$APP_ID".*; do
-  [ -f "$icon" ] || continue
-  size=$(basename "$(dirname "$(dirname "$icon")")")
-  target=$data/icons/hicolor/$size/apps/$(basename "$icon")
-  place "$icon" "$target" 644
-  printf '%s\n' "$target" >> "$installed"
+for icon in $icons; do
+  place "$src/$icon" "$data/${icon#share/}" 644
+  printf '%s\n' "$data/${icon#share/}" >> "$installed"
 done
 
-# A link on the PATH of most desktops; an existing file of another program
-# is left alone.
+# A link on the PATH of most desktops, made beside and renamed into place;
+# an existing file or folder of another program is left alone.
 mkdir -p "$bindir"
 if [ -L "$bindir/yazvil" ] || [ ! -e "$bindir/yazvil" ]; then
-  ln -sfn "$dir/yazvil" "$bindir/yazvil"
+  pending=$(mktemp -u "$bindir/.yazvil.XXXXXXXX")
+  ln -sT -- "$dir/yazvil" "$pending"
+  mv -fT -- "$pending" "$bindir/yazvil"
+  pending=
   printf '%s\n' "$bindir/yazvil" >> "$installed"
 fi
 
-mv -f -- "$installed" "$dir/installed-files"
-rmdir "$stage" 2>/dev/null || rm -rf -- "$stage"
+place "$installed" "$dir/installed-files" 644
+rm -rf -- "$stage"
+stage=
 
 command -v update-desktop-database >/dev/null 2>&1 && update-desktop-database -q "$data/applications" 2>/dev/null || true
 command -v gtk-update-icon-cache >/dev/null 2>&1 && gtk-update-icon-cache -q -t "$data/icons/hicolor" 2>/dev/null || true

@@ -23,6 +23,12 @@ if [ ! -f "$here/yazvil" ] || [ ! -f "$here/installed-files" ] || [ "$(basename 
   printf 'Yazvil uninstaller: %s is not an installed Yazvil\n' "$here" >&2
   exit 1
 fi
+# Only its owner removes an install: run by root, the uninstaller would
+# delete whatever the user wrote into installed-files.
+if [ "$(stat -c %u -- "$here")" != "$(id -u)" ]; then
+  printf 'Yazvil uninstaller: %s belongs to another user: run it as that user\n' "$here" >&2
+  exit 1
+fi
 
 if [ "$passive" = 0 ] && [ -t 0 ]; then
   printf 'Remove Yazvil from %s? Your practice history stays. [y/N] ' "$here"
@@ -30,13 +36,15 @@ if [ "$passive" = 0 ] && [ -t 0 ]; then
   case "$answer" in y|Y|yes|Yes) ;; *) echo "Nothing was removed."; exit 1 ;; esac
 fi
 
-# Only what the installer placed: its entry, its icons, its link.
+# Only what the installer placed: its entry, its icons, its link. The link
+# names the folder as the installer was given it, perhaps through a link
+# (/home -> /var/home), so it is compared resolved.
 while IFS= read -r path; do
   case "$path" in
     /*/com.inkvale.yazvil.desktop|/*/apps/com.inkvale.yazvil.png|/*/apps/com.inkvale.yazvil.svg)
       if [ ! -L "$path" ]; then rm -f -- "$path"; fi ;;
     /*/yazvil)
-      if [ -L "$path" ] && [ "$(readlink "$path")" = "$here/yazvil" ]; then rm -f -- "$path"; fi ;;
+      if [ -L "$path" ] && [ "$(readlink -f -- "$path")" = "$here/yazvil" ]; then rm -f -- "$path"; fi ;;
   esac
 done < "$here/installed-files"
 rm -rf -- "$here"

@@ -8,7 +8,8 @@
 // and ends; the installer replaces it in place and starts 1.2.0, which still
 // has the learner's history. A package signed by another key is refused
 // with the verifier's message and 1.1.0 stays. The uninstaller removes the
-// program and leaves the learner's data.
+// program and leaves the learner's data. A release without updates or
+// feedback is the installer and the program alone, each signed.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { access, copyFile, lstat, mkdir, mkdtemp, readFile, readlink, readdir, rm, writeFile } from 'node:fs/promises';
@@ -31,15 +32,22 @@ const releases = {};
 
 /** The release command's arguments, as a maker gives them, with the test build's settings. */
 async function releaseArgs(out, version) {
-  const pub = (await readFile(path.join(FIXTURES, 'update.pub'))).toString('base64');
   return [
     '--build-dir', path.join(ROOT, 'build', 'host-test'), '--build-type', 'RelWithDebInfo', '--out', out, '--version', version,
     '--base-url', `https://127.0.0.1:${port}/yazvil/`,
-    '-D', `YAZVIL_UPDATE_ENDPOINT=https://127.0.0.1:${port}/yazvil/latest.json`,
-    '-D', `YAZVIL_UPDATE_PUBLIC_KEY=${pub}`,
+    '--update-endpoint', `https://127.0.0.1:${port}/yazvil/latest.json`,
+    '--update-public-key', path.join(FIXTURES, 'update.pub'),
+    '--feedback-host', `127.0.0.1:${port}`,
     '-D', `YAZVIL_TLS_CA_FILE=${path.join(FIXTURES, 'ca.pem')}`,
-    '-D', `YAZVIL_FEEDBACK_HOST=127.0.0.1:${port}`,
   ];
+}
+
+/** Checks each file's signature as a person would, with the release's own yazvil.pub. */
+async function verifyAll(dir, files) {
+  for (const file of files) {
+    const { stdout } = await run('minisign', ['-V', '-p', path.join(dir, 'yazvil.pub'), '-m', path.join(dir, file)]);
+    assert.match(stdout, new RegExp(`^Trusted comment: ${file.replace(/\./g, '\\.')}$`, 'm'));
+  }
 }
 
 async function release(version, notesFile) {
@@ -141,6 +149,7 @@ test('the release: installer, signed package and manifest; the installer install
   assert.deepEqual(names, [
     'Yazvil-1.2.0-linux-x86_64.run', 'Yazvil-1.2.0-linux-x86_64.run.minisig', 'Yazvil-1.2.0-linux-x86_64.zip',
     'Yazvil-1.2.0-linux-x86_64.zip.minisig', 'latest.json', 'yazvil-1.2.0-linux-x86_64',
+    'yazvil-1.2.0-linux-x86_64.minisig', 'yazvil.pub',
   ]);
   const manifest = JSON.parse(await readFile(path.join(releases.new, 'latest.json'), 'utf8'));
   assert.equal(manifest.version, '1.2.0');
@@ -150,10 +159,11 @@ test('the release: installer, signed package and manifest; the installer install
   assert.equal(entry.url, `https://127.0.0.1:${port}/yazvil/Yazvil-1.2.0-linux-x86_64.zip`);
   assert.equal(Buffer.from(entry.signature, 'base64').toString(),
     await readFile(path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip.minisig'), 'utf8'));
-  // The real minisign accepts both signatures with the test key.
-  for (const file of ['Yazvil-1.2.0-linux-x86_64.zip', 'Yazvil-1.2.0-linux-x86_64.run']) {
-    await run('minisign', ['-V', '-q', '-p', path.join(FIXTURES, 'update.pub'), '-m', path.join(releases.new, file)]);
-  }
+  // The published key is the test key, and the real minisign accepts every
+  // signature with it, each naming its own file.
+  assert.equal((await readFile(path.join(releases.new, 'yazvil.pub'), 'utf8')).split('\n')[1],
+    (await readFile(path.join(FIXTURES, 'update.pub'), 'utf8')).split('\n')[1]);
+  await verifyAll(releases.new, ['Yazvil-1.2.0-linux-x86_64.zip', 'Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64']);
   // The installer is the first entry of the package, the files it installs follow.
   const { stdout: listing } = await run('unzip', ['-Z1', path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip')]);
   const entries = listing.trim().split('\n');
@@ -263,4 +273,21 @@ test('the uninstaller removes the program, its entry, icons and link, and keeps 
   }
   await access(home.profile);
   assert.ok((await readdir(home.profile)).length > 0);
+});
+
+test('a release without updates or feedback: the installer and the program, signed, and the key; no package, no manifest', async () => {
+  const out = path.join(work, 'dist', 'plain');
+  await run(path.join(ROOT, 'scripts', 'release.sh'), ['--build-dir', path.join(ROOT, 'build', 'host-test'),
+    '--build-type', 'RelWithDebInfo', '--out', out, '--version', '1.2.0', '--no-updates', '--no-feedback',
+    path.join(FIXTURES, 'update.key')], { maxBuffer: 1 << 24 });
+  assert.deepEqual((await readdir(out)).sort(), [
+    'Yazvil-1.2.0-linux-x86_64.run', 'Yazvil-1.2.0-linux-x86_64.run.minisig',
+    'yazvil-1.2.0-linux-x86_64', 'yazvil-1.2.0-linux-x86_64.minisig', 'yazvil.pub',
+  ]);
+  await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64']);
+  // The program was built naming no update host, key or feedback host.
+  const config = await readFile(path.join(ROOT, 'build', 'host-test', 'generated', 'yazvil', 'build_config.h'), 'utf8');
+  for (const name of ['kUpdateEndpoint', 'kUpdatePublicKey', 'kFeedbackHost']) {
+    assert.match(config, new RegExp(`${name} = "";`), name);
+  }
 });
