@@ -47,7 +47,7 @@ HostWindow::HostWindow(HostOptions options, InstanceLock lock)
       lock_(std::move(lock)),
       platform_(options_.args, [this](int code) { quit(code); }),
       services_(std::string(app::kWindowLabel),
-                mainWindowServices({platform_, background_, networkSettingsFromBuild(),
+                mainWindowServices({platform_, background_, transfers_, networkSettingsFromBuild(),
                                     updateConfigFromBuild(options_.args), storageFolders(options_.profile)})) {
   buildWebView();
   buildWindow();

@@ -18,6 +18,7 @@
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
 #include "hand_over_watch.h"
+#include "yazvil/http_client.h"
 #include "yazvil/instance.h"
 #include "yazvil/services.h"
 #include "yazvil/workers.h"
@@ -67,8 +68,9 @@ class HostWindow final {
   // Declared in this order so that the workers stop before the main loop and
   // the services they may use go.
   GlibMainLoop mainLoop_;
-  WorkerPool workers_{2};  // two: an update download never holds up a feedback message
+  WorkerPool workers_{2};  // two: an update check never waits behind a download
   Background background_{mainLoop_, workers_};
+  TransferEngine transfers_;  // the page's requests, which hold no worker while they wait
   GtkPlatform platform_;
   Services services_;
   GObjectPtr<WebKitWebContext> context_;

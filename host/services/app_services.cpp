@@ -55,7 +55,7 @@ std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
   groups.push_back(openUrlService(context.platform));
   groups.push_back(portableTest(context.platform));
   groups.push_back(processService(context.platform));
-  groups.push_back(httpService(context.background, context.network));
+  groups.push_back(httpService(context.background, context.transfers, context.network));
   groups.push_back(updateService(context.platform, context.background, context.update));
   groups.push_back(storageService(context.background, context.storageFolders));
   return groups;

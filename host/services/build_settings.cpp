@@ -5,6 +5,7 @@
 #include "service_groups.h"
 #include "yazvil/app_info.h"
 #include "yazvil/build_config.h"
+#include "yazvil/platform_paths.h"
 
 namespace yazvil {
 
@@ -24,6 +25,7 @@ UpdateConfig updateConfigFromBuild(const std::vector<std::string>& args) {
   std::error_code ec;
   config.tempFolder = std::filesystem::temp_directory_path(ec);
   if (ec) config.tempFolder = "/tmp";
+  if (const auto cache = cacheDir(processEnvironment())) config.ownFolder = *cache / "updates";
   config.caFile = build::kTlsCaFile;
   config.userAgent = std::string(app::kProductName) + "/" + std::string(app::kVersion);
   return config;

@@ -1,8 +1,11 @@
 // The HTTP service: requests the page may not make itself, to the feedback
-// host over HTTPS only, made on the workers. A page cancels one by naming it:
-// fetch carries a `cancelId` of the page's choosing, and cancelFetch with the
-// same id stops the transfer, which then fails with "request cancelled".
+// host over HTTPS only, run side by side on the transfer engine, so that
+// requests the page leaves waiting hold up neither each other nor a worker.
+// A page cancels one by naming it: fetch carries a `cancelId` of the page's
+// choosing, and cancelFetch with the same id stops the transfer, which then
+// fails with "request cancelled". The id is free again once it is answered.
 #include <atomic>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +19,7 @@ namespace yazvil {
 namespace {
 
 // The fetches that can be cancelled, by the page's id. Handlers add on the
-// main thread; the work removes its own entry on its worker.
+// main thread; a transfer removes its own entry on the engine's thread.
 class Cancellations {
  public:
   using Flag = std::shared_ptr<std::atomic<bool>>;
@@ -28,9 +31,9 @@ class Cancellations {
     if (!running_.emplace(id, flag).second) throw ArgumentError("a request with cancelId " + id + " is running");
     return flag;
   }
-  void remove(const std::string& id) {
+  void remove(const std::string& id, const Flag& flag) {
     std::lock_guard lock(mutex_);
-    running_.erase(id);
+    if (const auto it = running_.find(id); it != running_.end() && it->second == flag) running_.erase(it);
   }
   bool cancel(const std::string& id) {
     std::lock_guard lock(mutex_);
@@ -55,36 +58,44 @@ std::string cancelIdOf(const nlohmann::json& args) {
 
 }  // namespace
 
-ServiceGroup httpService(Background& background, const NetworkSettings& settings) {
+ServiceGroup httpService(Background& background, TransferEngine& transfers, const NetworkSettings& settings) {
   std::vector<UrlPattern> patterns;
   if (!settings.feedbackHost.empty()) patterns.emplace_back("https://" + settings.feedbackHost + "/*");
   auto cancellations = std::make_shared<Cancellations>();
   const HttpOptions options{settings.caFile, ""};
   const std::string userAgent = std::string(app::kProductName) + "/" + std::string(app::kVersion);
 
-  Handler fetch = [&background, cancellations, options, userAgent](const nlohmann::json& args,
-                                                                   const std::shared_ptr<Responder>& responder) {
+  Handler fetch = [&background, &transfers, cancellations, options, userAgent](
+                     const nlohmann::json& args, const std::shared_ptr<Responder>& responder) {
     // Sent to the address as parsed and checked, not the raw text.
     const auto url = PermissionSet::normalized(stringArg(args, "url"));
     if (!url) throw ArgumentError("unreadable address");
     auto request = fetchRequest(args, *url, userAgent);
     const auto id = cancelIdOf(args);
     auto flag = cancellations->add(id);
-    background.run(responder, [cancellations, options, request = std::move(request), id, flag](WorkerReply& reply) {
-      struct Done {
-        Cancellations& list;
-        const std::string& id;
-        ~Done() { list.remove(id); }
-      } done{*cancellations, id};
-      const auto response =
-          httpRequest(options, request, {[&] { return flag->load() || reply.stopping(); }, {}});
-      reply.succeed(fetchResponse(response));
-    });
+    auto reply = background.replyFor(responder);
+    transfers.start(options, std::move(request), {[flag] { return flag->load(); }, {}},
+                    [reply, cancellations, id, flag](HttpResponse response, std::exception_ptr failure) {
+                      // Before the answer is posted, so the page may use the id again the
+                      // moment it has its answer.
+                      cancellations->remove(id, flag);
+                      try {
+                        if (failure) std::rethrow_exception(failure);
+                        reply->succeed(fetchResponse(response));
+                      } catch (const std::exception& e) {
+                        reply->fail(e.what());
+                      } catch (...) {
+                        reply->fail("unknown error");
+                      }
+                    });
   };
-  Handler cancel = [cancellations](const nlohmann::json& args, const std::shared_ptr<Responder>& responder) {
+  Handler cancel = [cancellations, &transfers](const nlohmann::json& args,
+                                               const std::shared_ptr<Responder>& responder) {
     const auto id = cancelIdOf(args);
     if (id.empty()) throw ArgumentError("missing argument cancelId");
-    responder->succeed(cancellations->cancel(id));
+    const bool found = cancellations->cancel(id);
+    if (found) transfers.wake();
+    responder->succeed(found);
   };
   // The page learns where its feedback goes from here, so the build's
   // setting stays the one source; null when none is set.

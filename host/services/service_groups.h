@@ -6,7 +6,7 @@
 //   open-URL service  openUrl                      + link-interception script
 //   portable test     is_portable
 //   process service   relaunch, exit
-//   HTTP service      fetch, cancelFetch           (on the workers)
+//   HTTP service      fetch, cancelFetch           (on the transfer engine)
 //   update service    check, downloadAndInstall,   (on the workers; download
 //                     close                        and install granted alone,
 //                                                  without a handler)
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "yazvil/host_platform.h"
+#include "yazvil/http_client.h"
 #include "yazvil/services.h"
 #include "yazvil/update_client.h"
 #include "yazvil/workers.h"
@@ -42,8 +43,10 @@ ServiceGroup versionService();
 ServiceGroup openUrlService(HostPlatform& platform);
 ServiceGroup portableTest(HostPlatform& platform);
 ServiceGroup processService(HostPlatform& platform);
-// An empty feedback host grants the HTTP service no address at all.
-ServiceGroup httpService(Background& background, const NetworkSettings& settings);
+// An empty feedback host grants the HTTP service no address at all. The
+// requests run side by side on `transfers`, so however many the page leaves
+// waiting, the workers stay free for the other services.
+ServiceGroup httpService(Background& background, TransferEngine& transfers, const NetworkSettings& settings);
 ServiceGroup updateService(HostPlatform& platform, Background& background, UpdateConfig config);
 // `folders`: where the web view keeps the learner's data, checked in order.
 ServiceGroup storageService(Background& background, std::vector<std::filesystem::path> folders);
@@ -53,6 +56,8 @@ struct ServiceContext {
   HostPlatform& platform;
   // Where services that wait on the network or on downloads run.
   Background& background;
+  // Where the page's own requests run.
+  TransferEngine& transfers;
   NetworkSettings network;
   UpdateConfig update;
   // The folders the web view writes the learner's data to.

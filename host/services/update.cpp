@@ -11,6 +11,7 @@
 //   close {rid}                -> null
 // download and install are granted alone too, though the page only uses
 // downloadAndInstall; this build offers no handler for them.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -91,11 +92,24 @@ ServiceGroup updateService(HostPlatform& platform, Background& background, Updat
     });
   };
 
-  Handler downloadAndInstall = [&platform, &background, descriptors, settings](
+  // Set while an install runs, and for good once its installer started: a
+  // second call would start a second installer over the first.
+  auto installing = std::make_shared<std::atomic<bool>>(false);
+
+  Handler downloadAndInstall = [&platform, &background, descriptors, settings, installing](
                                    const nlohmann::json& args, const std::shared_ptr<Responder>& responder) {
     auto offer = descriptors->find(handleOf(args));
     if (!offer) throw ArgumentError("unknown update handle");
-    background.run(responder, [&platform, settings, offer](WorkerReply& reply) {
+    if (installing->exchange(true)) throw UpdateError("an update is already being installed");
+    background.run(responder, [&platform, settings, offer, installing](WorkerReply& reply) {
+      // Free again before a failure reaches the page, so it may try anew.
+      struct Failed {
+        std::atomic<bool>& installing;
+        bool done = false;
+        ~Failed() {
+          if (!done) installing = false;
+        }
+      } failed{*installing};
       DownloadEvents events;
       events.started = [&](std::optional<std::uint64_t> length) {
         reply.event({{"event", "Started"},
@@ -106,10 +120,15 @@ ServiceGroup updateService(HostPlatform& platform, Background& background, Updat
       };
       events.finished = [&] { reply.event({{"event", "Finished"}, {"data", nullptr}}); };
       const auto package = downloadPackage(*settings, *offer, events, [&] { return reply.stopping(); });
-      verifyPackage(*settings, offer->entry.signature, package);
-      const auto prepared = preparePackage(*settings, *offer, package);
-      if (auto error = startInstaller(prepared.installer, prepared.args, prepared.folder)) throw UpdateError(*error);
+      verifyPackage(*settings, *offer, package);
+      auto prepared = preparePackage(*settings, *offer, package);
+      // A failure here removes the folder with the package in it.
+      if (auto error = startInstaller(prepared.installer, prepared.args, prepared.folder.path())) {
+        throw UpdateError(*error);
+      }
+      prepared.folder.keep();
       // The installer has taken over; the program ends at once.
+      failed.done = true;
       reply.endProcess([&platform] { platform.exit(0); });
     });
   };

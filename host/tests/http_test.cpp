@@ -1,11 +1,15 @@
 // The HTTP client and the HTTP service against a loopback HTTPS server
 // started by the test (Node's https, with a CA made by openssl at test
 // time): what the page sends and gets back, any status as a response, the
-// headers a page may not set, cancelling over the bridge, the time limit, a
-// body cut short or without a length, and the bound on the body.
+// headers a page may not set, cancelling over the bridge, stalled requests
+// that hold up nothing else, the time limit, a body cut short or without a
+// length, and the bound on the body.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "fakes.h"
 #include "peers.h"
@@ -24,10 +28,26 @@ struct HttpService : ::testing::Test {
   QueueMainLoop loop;
   yazvil::WorkerPool workers{2};
   yazvil::Background background{loop, workers};
-  yazvil::Services services{
-      "main", {yazvil::httpService(background, {"127.0.0.1:" + std::to_string(server.port), server.caFile()})}};
+  yazvil::TransferEngine transfers;  // stops before the loop its answers go to
+  yazvil::Services services{"main",
+                            {yazvil::httpService(background, transfers,
+                                                 {"127.0.0.1:" + std::to_string(server.port), server.caFile()}),
+                             yazvil::updateService(platform, background, updateConfig())}};
 
-  std::shared_ptr<RecordingResponder> send(const json& request) { return sendRequest(services, loop, request); }
+  // An update check against the same server, which finds no update.
+  yazvil::UpdateConfig updateConfig() {
+    yazvil::UpdateConfig c;
+    c.endpoint = server.url("/status/204");
+    c.target = yazvil::kLinuxTarget;
+    c.product = "Yazvil";
+    c.currentVersion = "1.1.0";
+    c.caFile = server.caFile();
+    return c;
+  }
+
+  std::shared_ptr<RecordingResponder> send(const json& request, std::chrono::milliseconds timeout = 30s) {
+    return sendRequest(services, loop, request, timeout);
+  }
   json fetch(json args) {
     const auto responder = send({{"op", "fetch"}, {"args", std::move(args)}});
     return responder->outcomes.empty() ? json{{"ok", "no answer in time"}} : responder->outcomes.front();
@@ -130,6 +150,54 @@ TEST_F(HttpService, CancelFetchStopsTheTransferOverTheBridge) {
   EXPECT_EQ(send({{"op", "cancelFetch"}, {"args", {{"cancelId", "f1"}}}})->outcomes.at(0)["value"], false);
 }
 
+TEST_F(HttpService, StalledRequestsHoldUpNothingElse) {
+  // More requests than there are workers, to a route that never answers.
+  std::vector<std::shared_ptr<RecordingResponder>> stalled;
+  for (int i = 0; i < 6; ++i) {
+    stalled.push_back(std::make_shared<RecordingResponder>());
+    services.handle("main", "yazvil://app/",
+                    json{{"id", 100 + i},
+                         {"op", "fetch"},
+                         {"args", {{"url", server.url("/slow")}, {"cancelId", "stalled-" + std::to_string(i)}}}}
+                        .dump(),
+                    stalled.back());
+  }
+  // Another request of the page, and the update check, answer at once all the same.
+  const auto started = std::chrono::steady_clock::now();
+  const auto echo = send({{"op", "fetch"}, {"args", {{"url", server.url("/echo")}}}}, 5s);
+  ASSERT_EQ(echo->outcomes.size(), 1u) << "the page's request waited behind the stalled ones";
+  EXPECT_EQ(echo->outcomes[0]["value"]["status"], 200);
+  const auto check = send({{"op", "check"}, {"args", {{"timeout", 20000}}}}, 5s);
+  ASSERT_EQ(check->outcomes.size(), 1u) << "the update check waited behind the stalled requests";
+  EXPECT_EQ(check->outcomes[0], (json{{"ok", true}, {"value", nullptr}}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+  for (const auto& responder : stalled) EXPECT_FALSE(responder->finished());
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(send({{"op", "cancelFetch"}, {"args", {{"cancelId", "stalled-" + std::to_string(i)}}}})
+                  ->outcomes.at(0)["value"],
+              true);
+  }
+  ASSERT_TRUE(loop.runUntil(
+      [&] { return std::all_of(stalled.begin(), stalled.end(), [](auto& r) { return r->finished(); }); }, 10s));
+  for (const auto& responder : stalled) {
+    EXPECT_EQ(responder->outcomes.at(0), (json{{"ok", false}, {"error", "request cancelled"}}));
+  }
+}
+
+TEST_F(HttpService, ACancelIdIsFreeTheMomentItsRequestIsAnswered) {
+  // The page may name its next request as it likes once it has its answer;
+  // the answer must not reach it while the id is still taken.
+  for (int i = 0; i < 40; ++i) {
+    auto responder = std::make_shared<RecordingResponder>();
+    services.handle(
+        "main", "yazvil://app/",
+        json{{"id", i}, {"op", "fetch"}, {"args", {{"url", server.url("/status/204")}, {"cancelId", 7}}}}.dump(),
+        responder);
+    ASSERT_TRUE(loop.runUntil([&] { return responder->finished(); }));
+    ASSERT_EQ(responder->outcomes.at(0)["ok"], true) << "request " << i << ": " << responder->outcomes.at(0);
+  }
+}
+
 TEST_F(HttpService, ABodyPastTheBoundFailsCleanly) {
   // Announced as 10 GB: refused before the body is read. (A body without a
   // length is cut at the bound as it comes: update_service_test.cpp.)
@@ -156,6 +224,31 @@ TEST(HttpClient, TrustsOnlyItsCaAndGivesUpAtTheTimeLimit) {
     EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+TEST(TransferEngine, ClosingEndsTheTransfersStillRunning) {
+  peers::HttpsServer server;
+  std::mutex mutex;
+  std::vector<std::string> failures;
+  {
+    yazvil::TransferEngine engine;
+    for (int i = 0; i < 3; ++i) {
+      yazvil::HttpRequest request;
+      request.url = server.url("/slow");
+      engine.start({server.caFile(), ""}, request, {},
+                   [&](yazvil::HttpResponse, std::exception_ptr failure) {
+                     std::lock_guard lock(mutex);
+                     try {
+                       if (failure) std::rethrow_exception(failure);
+                       failures.push_back("(answered)");
+                     } catch (const yazvil::HttpError& e) {
+                       failures.push_back(e.what());
+                     }
+                   });
+    }
+    std::this_thread::sleep_for(200ms);  // under way, waiting on the server
+  }
+  EXPECT_EQ(failures, std::vector<std::string>(3, "request cancelled"));
 }
 
 TEST(HttpClient, ChunksWithAndWithoutALengthAndABodyCutShort) {
@@ -186,6 +279,6 @@ TEST(HttpClient, ChunksWithAndWithoutALengthAndABodyCutShort) {
 
 TEST_F(HttpService, FeedbackHostNamesTheOneHostInScope) {
   EXPECT_EQ(send({{"op", "feedbackHost"}})->outcomes.at(0)["value"], "127.0.0.1:" + std::to_string(server.port));
-  yazvil::Services none{"main", {yazvil::httpService(background, {"", ""})}};
+  yazvil::Services none{"main", {yazvil::httpService(background, transfers, {"", ""})}};
   EXPECT_EQ(sendRequest(none, loop, {{"op", "feedbackHost"}})->outcomes.at(0)["value"], nullptr);
 }

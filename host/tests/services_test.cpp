@@ -25,9 +25,11 @@ struct MainWindow {
   QueueMainLoop loop;
   yazvil::WorkerPool workers{1};
   yazvil::Background background{loop, workers};
+  yazvil::TransferEngine transfers;
   yazvil::Services services;
   explicit MainWindow(std::string feedbackHost)
-      : services("main", yazvil::mainWindowServices({platform, background, {std::move(feedbackHost), ""}, {}, {}})) {}
+      : services("main", yazvil::mainWindowServices(
+                             {platform, background, transfers, {std::move(feedbackHost), ""}, {}, {}})) {}
 };
 
 yazvil::PermissionSet mainWindowPermissions(std::string feedbackHost) {
@@ -254,8 +256,9 @@ TEST(StorageService, TellsThePageWhetherProgressCanBeSaved) {
     QueueMainLoop loop;
     yazvil::WorkerPool workers(1);
     yazvil::Background background(loop, workers);
+    yazvil::TransferEngine transfers;
     FakePlatform platform;
-    yazvil::Services services("main", yazvil::mainWindowServices({platform, background, {}, {}, folders}));
+    yazvil::Services services("main", yazvil::mainWindowServices({platform, background, transfers, {}, {}, folders}));
     auto responder = std::make_shared<RecordingResponder>();
     services.handle("main", kOwnPage, R"({"op":"storageStatus"})", responder);
     ASSERT_TRUE(loop.runUntil([&] { return !responder->outcomes.empty(); }));

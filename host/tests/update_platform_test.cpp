@@ -2,6 +2,7 @@
 // and the installers' command lines on Windows and Linux.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 #include "yazvil/update_platform.h"
@@ -73,6 +74,57 @@ TEST(UpdatePlatform, KeysFormatsAndInstallerNamesPerPlatform) {
             "Yazvil-1.2.0-installer.msi");
   EXPECT_EQ(yazvil::packageFileName(yazvil::kLinuxTarget, PackageFormat::Elf, "Yazvil", "1.2.0"),
             "Yazvil-1.2.0-installer.run");
+}
+
+TEST(UpdatePlatform, TheVersionASignatureWasMadeFor) {
+  const auto onLinux = yazvil::kLinuxTarget, onWindows = yazvil::kWindowsTarget;
+  struct Case {
+    const char* comment;
+    yazvil::UpdateTarget target;
+    std::optional<std::string> version;
+  };
+  const Case cases[] = {
+      // What the release signs with: the file's name alone.
+      {"Yazvil-1.2.0-linux-x86_64.zip", onLinux, "1.2.0"},
+      {"Yazvil-1.2.0-linux-x86_64.run", onLinux, "1.2.0"},
+      // What minisign writes without -t, legacy and pre-hashed.
+      {"timestamp:1714566600\tfile:Yazvil-1.2.0-linux-x86_64.zip", onLinux, "1.2.0"},
+      {"timestamp:1714566600\tfile:Yazvil-1.2.0-linux-x86_64.zip\thashed", onLinux, "1.2.0"},
+      // Pre-releases (hyphens included) and build metadata stay part of the version.
+      {"Yazvil-2.0.0-rc.1-linux-x86_64.zip", onLinux, "2.0.0-rc.1"},
+      {"Yazvil-2.0.0-rc-1-linux-x86_64.run", onLinux, "2.0.0-rc-1"},
+      {"Yazvil-1.2.0+build.7-linux-x86_64.zip", onLinux, "1.2.0+build.7"},
+      {"Yazvil-1.2.0-windows-x86_64-setup.exe", onWindows, "1.2.0"},
+      {"Yazvil-1.2.0-windows-x86_64.exe", onWindows, "1.2.0"},
+      {"Yazvil-1.2.0-windows-x86_64.msi", onWindows, "1.2.0"},
+      {"Yazvil-1.2.0-windows-x86_64.zip", onWindows, "1.2.0"},
+      // Another platform's package, another product, another kind of file.
+      {"Yazvil-1.2.0-windows-x86_64-setup.exe", onLinux, std::nullopt},
+      {"Yazvil-1.2.0-linux-x86_64.run", onWindows, std::nullopt},
+      {"Typer-1.2.0-linux-x86_64.zip", onLinux, std::nullopt},
+      {"yazvil-1.2.0-linux-x86_64.zip", onLinux, std::nullopt},  // the bare program, never a package
+      {"Yazvil-1.2.0-linux-x86_64.tar.gz", onLinux, std::nullopt},
+      {"Yazvil-1.2.0-installer.run", onLinux, std::nullopt},
+      // No version, or not a semantic one.
+      {"Yazvil--linux-x86_64.zip", onLinux, std::nullopt},
+      {"Yazvil-v1.2.0-linux-x86_64.zip", onLinux, std::nullopt},
+      {"Yazvil-1.2-linux-x86_64.zip", onLinux, std::nullopt},
+      {"Yazvil-01.2.0-linux-x86_64.zip", onLinux, std::nullopt},
+      {"Yazvil-linux-x86_64.zip", onLinux, std::nullopt},
+      // A name with more around it, two names, none.
+      {"Yazvil-1.2.0-linux-x86_64.zip ", onLinux, std::nullopt},
+      {"release Yazvil-1.2.0-linux-x86_64.zip", onLinux, std::nullopt},
+      {"dist/Yazvil-1.2.0-linux-x86_64.zip", onLinux, std::nullopt},
+      {"file:Yazvil-1.2.0-linux-x86_64.zip", onLinux, std::nullopt},  // without a tab it is the bare name
+      {"timestamp:1\tfile:Yazvil-1.2.0-linux-x86_64.zip\tfile:Yazvil-9.9.9-linux-x86_64.zip", onLinux, std::nullopt},
+      {"timestamp:1\tfile:\thashed", onLinux, std::nullopt},
+      {"timestamp:1714566600\thashed", onLinux, std::nullopt},
+      {"", onLinux, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.target.os) + ": " + c.comment);
+    EXPECT_EQ(yazvil::signedPackageVersion(c.comment, "Yazvil", c.target), c.version);
+  }
 }
 
 TEST(UpdatePlatform, InstallerArguments) {

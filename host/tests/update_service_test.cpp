@@ -5,7 +5,12 @@
 // harmless installer that records its arguments, with the events in order.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <thread>
 
@@ -19,6 +24,8 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 namespace {
+
+constexpr const char* kSignedName = "Yazvil-1.2.0-linux-x86_64.zip";
 
 struct UpdateService : ::testing::Test {
   peers::HttpsServer server;
@@ -61,10 +68,13 @@ struct UpdateService : ::testing::Test {
 
   // A file served by the test server.
   void serve(const std::string& name, const std::string& bytes) { peers::writeFile(server.files / name, bytes); }
-  std::string sign(const std::string& name, bool legacy = false) {
-    return peers::base64(keys.sign(server.files / name, legacy));
-  }
+  std::string sign(const std::string& name) { return sign(name, kSignedName); }
   void serveManifest(const json& manifest) { serve("latest.json", manifest.dump()); }
+  // Signed as the release signs: with the package's file name as the trusted
+  // comment ("" leaves minisign's own, which names the file it signed).
+  std::string sign(const std::string& name, const std::string& trusted, bool legacy = false) {
+    return peers::base64(keys.sign(server.files / name, legacy, trusted));
+  }
   json manifestFor(const std::string& url, const std::string& signature, const std::string& version = "1.2.0") {
     return {{"version", version},
             {"notes", "Faster keys"},
@@ -96,8 +106,8 @@ struct UpdateService : ::testing::Test {
 
   // Checks and installs the package served under `name`, signed as given.
   std::shared_ptr<RecordingResponder> install(const std::string& route, const std::string& signature,
-                                              yazvil::UpdateConfig c) {
-    serveManifest(manifestFor(server.url(route), signature));
+                                              yazvil::UpdateConfig c, const std::string& version = "1.2.0") {
+    serveManifest(manifestFor(server.url(route), signature, version));
     auto p = page(std::move(c));
     const auto checked = p.send("check", {{"timeout", 20000}});
     EXPECT_EQ(checked->outcomes.at(0)["ok"], true) << checked->outcomes.at(0);
@@ -186,12 +196,14 @@ TEST_F(UpdateService, ASlowEndpointFailsAtTheTimeout) {
 }
 
 TEST_F(UpdateService, DownloadVerifyWriteAndStartTheInstaller) {
-  for (const char* route : {"/files/pkg.zip", "/chunked/pkg.zip"}) {
+  // Served under the release's name and signed with minisign's own trusted
+  // comment, whose file: field names it.
+  for (const std::string route : {"/files/", "/chunked/"}) {
     SCOPED_TRACE(route);
     fs::remove(argsFile);
     const auto package = installerArchive();
-    serve("pkg.zip", package);
-    const auto responder = install(route, sign("pkg.zip"), config());
+    serve(kSignedName, package);
+    const auto responder = install(route + kSignedName, sign(kSignedName, ""), config());
 
     // The installer took over: the process ends with 0 and the page gets no answer.
     EXPECT_TRUE(responder->outcomes.empty()) << json(responder->outcomes);
@@ -202,7 +214,7 @@ TEST_F(UpdateService, DownloadVerifyWriteAndStartTheInstaller) {
     const auto& events = responder->events;
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events.front()["event"], "Started");
-    const json length = std::string(route) == "/files/pkg.zip" ? json(package.size()) : json();
+    const json length = route == "/files/" ? json(package.size()) : json();
     EXPECT_EQ(events.front()["data"], (json{{"contentLength", length}}));
     EXPECT_EQ(events.back(), (json{{"event", "Finished"}, {"data", nullptr}}));
     std::size_t sum = 0;
@@ -232,7 +244,7 @@ TEST_F(UpdateService, ABareInstallerProgramAndTheChoiceWithoutRestart) {
   serve("installer", peers::readFile("/bin/true"));
   auto c = config();
   c.restart = false;
-  const auto responder = install("/files/installer", sign("installer"), c);
+  const auto responder = install("/files/installer", sign("installer", "Yazvil-1.2.0-linux-x86_64.run"), c);
   EXPECT_TRUE(responder->outcomes.empty()) << json(responder->outcomes);
   EXPECT_EQ(platform.exits, std::vector<int>{0});
   ASSERT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
@@ -249,7 +261,7 @@ TEST_F(UpdateService, FailuresLeaveNothingWrittenAndTheProcessRunning) {
   peers::MinisignKeys other(work.path, "other");
   const auto foreign = peers::base64(other.sign(server.files / "pkg.zip"));
   serve("tampered.zip", package.substr(0, package.size() - 1) + "!");
-  auto signatureFile = keys.sign(server.files / "pkg.zip", true);
+  auto signatureFile = keys.sign(server.files / "pkg.zip", true, kSignedName);
   const auto comment = signatureFile.find("\ntrusted comment: ") + 1;
   signatureFile.insert(comment + 17, "x");
   const auto forgedComment = peers::base64(signatureFile);
@@ -263,6 +275,9 @@ TEST_F(UpdateService, FailuresLeaveNothingWrittenAndTheProcessRunning) {
   peers::mustRun({"zip", "-q", hostile.string(), "../evil"}, work.path / "a" / "b");
   serve("hostile.zip", peers::readFile(hostile));
   const auto hostileSignature = sign("hostile.zip");
+  // Signed and written, but its installer cannot be started.
+  serve("unstartable.zip", installerArchive("#!/nonexistent/interpreter\n"));
+  const auto unstartableSignature = sign("unstartable.zip");
 
   struct Case {
     std::string route, signature, failure;
@@ -278,6 +293,7 @@ TEST_F(UpdateService, FailuresLeaveNothingWrittenAndTheProcessRunning) {
       {"/files/pkg.zip", peers::base64("untrusted comment: x\nshort\n"), yazvil::minisign::kInvalidEncoding, true},
       {"/files/notes.txt", textSignature, "invalid updater binary format", true},
       {"/files/hostile.zip", hostileSignature, "../evil leads out of its folder", true},
+      {"/files/unstartable.zip", unstartableSignature, "cannot start the installer: No such file or directory", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.route + " " + c.failure);
@@ -290,6 +306,70 @@ TEST_F(UpdateService, FailuresLeaveNothingWrittenAndTheProcessRunning) {
   }
   EXPECT_FALSE(fs::exists(work.path / "evil"));
   EXPECT_FALSE(fs::exists(argsFile));
+}
+
+TEST_F(UpdateService, APackageSignedForAnotherVersionIsRefusedBeforeAnythingIsWritten) {
+  // A genuine signed package, offered by a manifest (which is not signed)
+  // under a version it is not: a roll-back, or a mix-up.
+  serve("pkg.zip", installerArchive());
+  struct Case {
+    std::string offered, trusted, failure;
+  };
+  const Case cases[] = {
+      {"9.9.9", kSignedName, "the signed package is version 1.2.0, not the offered 9.9.9"},
+      {"1.2.0-rc.1", kSignedName, "the signed package is version 1.2.0, not the offered 1.2.0-rc.1"},
+      {"1.2.0+build.2", kSignedName, "the signed package is version 1.2.0, not the offered 1.2.0+build.2"},
+      {"1.2.0", "Yazvil-1.2.0-windows-x86_64-setup.exe", "names no Yazvil package for linux-x86_64"},
+      {"1.2.0", "", "names no Yazvil package for linux-x86_64"},  // minisign's own comment: file:pkg.zip
+      {"1.2.0", "release 1.2.0", "names no Yazvil package for linux-x86_64"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offered + " signed as " + c.trusted);
+    const auto responder = install("/files/pkg.zip", sign("pkg.zip", c.trusted), config(), c.offered);
+    EXPECT_NE(failure(responder).find(c.failure), std::string::npos) << failure(responder);
+    ASSERT_FALSE(responder->events.empty());
+    EXPECT_EQ(responder->events.back()["event"], "Finished");
+    EXPECT_TRUE(fs::is_empty(temp)) << "something was written";
+    EXPECT_TRUE(platform.exits.empty());
+  }
+  EXPECT_FALSE(fs::exists(argsFile));
+}
+
+TEST_F(UpdateService, OneInstallAtATime) {
+  serve("pkg.zip", installerArchive());
+  serveManifest(manifestFor(server.url("/chunked/pkg.zip"), sign("pkg.zip")));
+  auto p = page(config());
+  const auto rid = p.send("check", {{"timeout", 20000}})->outcomes.at(0)["value"]["rid"];
+  // Two calls for one offer before either has got anywhere, as a double
+  // click sends them.
+  const auto sendInstall = [&](int id, const json& handle) {
+    auto responder = std::make_shared<RecordingResponder>();
+    p.services.handle("main", "yazvil://app/",
+                      json{{"id", id}, {"op", "downloadAndInstall"}, {"args", {{"rid", handle}}}}.dump(), responder);
+    return responder;
+  };
+  auto first = sendInstall(1, rid);
+  const auto second = sendInstall(2, rid);
+  EXPECT_NE(failure(second).find("an update is already being installed"), std::string::npos) << failure(second);
+  ASSERT_TRUE(loop.runUntil([&] { return first.use_count() == 1; }));
+  EXPECT_TRUE(first->outcomes.empty()) << json(first->outcomes);
+  EXPECT_EQ(platform.exits, std::vector<int>{0});
+  EXPECT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1) << "one installer folder";
+  // Its installer started: the program is ending, and no other offer starts another.
+  const auto later = p.send("check", {{"timeout", 20000}})->outcomes.at(0)["value"]["rid"];
+  EXPECT_NE(failure(sendInstall(3, later)).find("already being installed"), std::string::npos);
+  ASSERT_TRUE(waitForFile(argsFile));
+  fs::remove_all(fs::directory_iterator(temp)->path());
+}
+
+TEST_F(UpdateService, AFailedInstallMayBeTriedAgain) {
+  serveManifest(manifestFor(server.url("/status/404"), "c2ln"));
+  auto p = page(config());
+  const auto rid = p.send("check", {{"timeout", 20000}})->outcomes.at(0)["value"]["rid"];
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto responder = p.send("downloadAndInstall", {{"rid", rid}});
+    EXPECT_NE(failure(responder).find("status: 404"), std::string::npos) << failure(responder);
+  }
 }
 
 TEST_F(UpdateService, ArchivesWithoutAnInstallerProgramFail) {
@@ -306,6 +386,69 @@ TEST_F(UpdateService, ArchivesWithoutAnInstallerProgramFail) {
   const auto responder = install("/files/bare.zip", sign("bare.zip"), config());
   EXPECT_NE(failure(responder).find("holds no installer"), std::string::npos) << failure(responder);
   EXPECT_TRUE(platform.exits.empty());
+  EXPECT_TRUE(fs::is_empty(temp)) << "the unpacked folder was left behind";
+}
+
+// Many hardened systems mount the temporary folder noexec: the updater
+// folder then goes to the user's own folder. The noexec file system is
+// mounted in a private mount namespace, so the test runs itself again under
+// `unshare -m` (which needs root) and is skipped where that is not allowed.
+TEST_F(UpdateService, ATemporaryFolderThatCannotRunProgramsIsPassedOver) {
+  if (std::getenv("YAZVIL_TEST_IN_MOUNT_NAMESPACE") == nullptr) {
+    if (peers::run({"unshare", "-m", "true"}) != 0) {
+      GTEST_SKIP() << "cannot make a private mount namespace here (unshare -m needs root)";
+    }
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string output;
+    const int status = peers::run({"unshare", "-m", "--propagation", "private", "env",
+                                   "YAZVIL_TEST_IN_MOUNT_NAMESPACE=1", fs::read_symlink("/proc/self/exe").string(),
+                                   std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()},
+                                  &output);
+    if (output.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << output;
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    return;
+  }
+  const auto noexec = work.path / "noexec-tmp";
+  fs::create_directories(noexec);
+  if (::mount("tmpfs", noexec.c_str(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV, "size=8m,mode=1777") != 0) {
+    GTEST_SKIP() << "cannot mount a noexec file system: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{noexec};
+  serve("pkg.zip", installerArchive());
+  const auto signature = sign("pkg.zip");
+
+  // The user's own folder, made where it is missing, private.
+  auto c = config();
+  c.tempFolder = noexec;
+  c.ownFolder = work.path / "cache" / "com.inkvale.yazvil" / "updates";
+  const auto started = install("/files/pkg.zip", signature, c);
+  EXPECT_TRUE(started->outcomes.empty()) << json(started->outcomes);
+  EXPECT_EQ(platform.exits, std::vector<int>{0});
+  ASSERT_TRUE(waitForFile(argsFile));
+  const auto recorded = peers::readFile(argsFile);
+  const auto folder = recorded.substr(recorded.rfind('\n', recorded.size() - 2) + 1);
+  EXPECT_EQ(fs::path(folder.substr(0, folder.size() - 1)).parent_path(), c.ownFolder);
+  for (const auto& folder : {c.ownFolder, c.ownFolder.parent_path(), c.ownFolder.parent_path().parent_path()}) {
+    EXPECT_EQ(peers::modeOf(folder), 0700u) << folder;
+  }
+  EXPECT_TRUE(fs::is_empty(noexec));
+
+  // No folder that may run programs: refused before anything is written.
+  platform.exits.clear();
+  for (const auto& own : {fs::path(), noexec / "own"}) {
+    SCOPED_TRACE(own);
+    c.ownFolder = own;
+    const auto refused = install("/files/pkg.zip", signature, c);
+    const auto expected = "cannot start the installer: programs may not run from " + noexec.string() +
+                          (own.empty() ? "" : " nor from " + own.string()) + " (noexec)";
+    EXPECT_EQ(failure(refused), expected);
+    EXPECT_TRUE(platform.exits.empty());
+  }
+  EXPECT_TRUE(fs::is_empty(noexec / "own"));
 }
 
 TEST_F(UpdateService, APackagePastTheBoundFailsWithoutExhaustingMemory) {

@@ -86,13 +86,15 @@ test('an update is found, downloaded, verified and started, and the program ends
     `#!/bin/sh\nprintf '%s\\n' "$@" > ${recorded}.part\npwd >> ${recorded}.part\nmv ${recorded}.part ${recorded}\n`);
   await writeFile(path.join(src, 'payload', 'yazvil'), Buffer.alloc(300_000, 'y'));
   await chmod(path.join(src, 'install.run'), 0o755);
-  const pkg = path.join(files, 'pkg.zip');
+  // Named as the release names it: minisign's own trusted comment names the
+  // file, and the program installs only a package signed for the offered version.
+  const pkg = path.join(files, 'Yazvil-1.2.0-linux-x86_64.zip');
   await run('zip', ['-q', '-r', pkg, 'install.run', 'payload'], { cwd: src });
   await run('minisign', ['-S', '-s', path.join(FIXTURES, 'update.key'), '-m', pkg, '-x', pkg + '.minisig']);
   const signature = (await readFile(pkg + '.minisig')).toString('base64');
   const manifest = {
     version: '1.2.0', notes: 'Faster keys', pub_date: '2024-05-01T12:30:00Z',
-    platforms: { 'linux-x86_64-run': { url: `${server.base}/yazvil/pkg.zip`, signature } },
+    platforms: { 'linux-x86_64-run': { url: `${server.base}/yazvil/${path.basename(pkg)}`, signature } },
   };
   await writeFile(path.join(files, 'latest.json'), JSON.stringify(manifest));
   const size = (await stat(pkg)).size;

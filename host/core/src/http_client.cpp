@@ -1,9 +1,12 @@
-// HTTPS transfers with libcurl's easy interface, one handle per request.
+// HTTPS transfers with libcurl, one easy handle per request: performed on
+// the caller's thread, or driven with the others by the engine's multi handle.
 #include "yazvil/http_client.h"
 
 #include <curl/curl.h>
 
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -22,17 +25,39 @@ void initialiseCurl() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-struct Transfer {
-  const HttpRequest& request;
-  const HttpCalls& calls;
-  CURL* handle;
-  HttpResponse response;
-  std::uint64_t received = 0;
-  bool started = false;
-  bool tooLarge = false;
-  bool cancelled = false;
+// One transfer: its libcurl handle and everything the handle points at,
+// kept at one address for as long as the handle lives.
+class Easy {
+ public:
+  Easy(const HttpOptions& options, HttpRequest request, HttpCalls calls);
+  Easy(const Easy&) = delete;
+  Easy& operator=(const Easy&) = delete;
+
+  CURL* handle() const { return handle_.get(); }
+  bool cancelRequested() const { return calls_.cancelled && calls_.cancelled(); }
+  // The transfer was stopped from outside libcurl: it fails as cancelled.
+  void markCancelled() { cancelled_ = true; }
+  // The response once libcurl is done with `result`; throws HttpError (or
+  // what a chunk sink threw) when the transfer failed.
+  HttpResponse finish(CURLcode result);
+
+ private:
+  static size_t onHeader(char* data, size_t size, size_t count, void* self);
+  static size_t onBody(char* data, size_t size, size_t count, void* self);
+  static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t);
+
+  const HttpRequest request_;
+  const HttpCalls calls_;
+  std::unique_ptr<CURL, EasyDeleter> handle_;
+  std::unique_ptr<curl_slist, ListDeleter> headers_;
+  char errorText_[CURL_ERROR_SIZE] = "";
+  HttpResponse response_;
+  std::uint64_t received_ = 0;
+  bool started_ = false;
+  bool tooLarge_ = false;
+  bool cancelled_ = false;
   // Exceptions must not cross libcurl's C frames; kept and thrown after.
-  std::exception_ptr error;
+  std::exception_ptr error_;
 };
 
 std::string_view trim(std::string_view s) {
@@ -43,58 +68,136 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-size_t onHeader(char* data, size_t size, size_t count, void* self) {
-  auto& t = *static_cast<Transfer*>(self);
+size_t Easy::onHeader(char* data, size_t size, size_t count, void* self) {
+  auto& t = *static_cast<Easy*>(self);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     // A new response (after an interim one or a redirect) starts afresh.
-    t.response.headers.clear();
+    t.response_.headers.clear();
     const auto first = line.find(' ');
     const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
-    t.response.reason = second == std::string_view::npos ? "" : std::string(trim(line.substr(second + 1)));
+    t.response_.reason = second == std::string_view::npos ? "" : std::string(trim(line.substr(second + 1)));
   } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-    t.response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
-                                    std::string(trim(line.substr(colon + 1))));
+    t.response_.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                     std::string(trim(line.substr(colon + 1))));
   }
   return size * count;
 }
 
-size_t onBody(char* data, size_t size, size_t count, void* self) {
-  auto& t = *static_cast<Transfer*>(self);
+size_t Easy::onBody(char* data, size_t size, size_t count, void* self) {
+  auto& t = *static_cast<Easy*>(self);
   const size_t n = size * count;
-  if (t.request.maxBodyBytes != 0 && t.received + n > t.request.maxBodyBytes) {
-    t.tooLarge = true;
+  if (t.request_.maxBodyBytes != 0 && t.received_ + n > t.request_.maxBodyBytes) {
+    t.tooLarge_ = true;
     return 0;
   }
-  t.received += n;
-  if (!t.calls.onChunk) {
-    t.response.body.append(data, n);
+  t.received_ += n;
+  if (!t.calls_.onChunk) {
+    t.response_.body.append(data, n);
     return n;
   }
-  if (!t.started) {
-    t.started = true;
-    curl_easy_getinfo(t.handle, CURLINFO_RESPONSE_CODE, &t.response.status);
+  if (!t.started_) {
+    t.started_ = true;
+    curl_easy_getinfo(t.handle(), CURLINFO_RESPONSE_CODE, &t.response_.status);
     curl_off_t length = -1;
-    if (curl_easy_getinfo(t.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
-      t.response.contentLength = static_cast<std::uint64_t>(length);
+    if (curl_easy_getinfo(t.handle(), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+      t.response_.contentLength = static_cast<std::uint64_t>(length);
     }
   }
   try {
-    t.calls.onChunk(t.response, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data), n));
+    t.calls_.onChunk(t.response_, std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data), n));
   } catch (...) {
-    t.error = std::current_exception();
+    t.error_ = std::current_exception();
     return 0;
   }
   return n;
 }
 
-int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  auto& t = *static_cast<Transfer*>(self);
-  if (t.calls.cancelled && t.calls.cancelled()) {
-    t.cancelled = true;
+int Easy::onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto& t = *static_cast<Easy*>(self);
+  if (t.cancelRequested()) {
+    t.cancelled_ = true;
     return 1;
   }
   return 0;
+}
+
+Easy::Easy(const HttpOptions& options, HttpRequest request, HttpCalls calls)
+    : request_(std::move(request)), calls_(std::move(calls)), handle_(curl_easy_init()) {
+  if (!handle_) throw HttpError("cannot start an HTTP request");
+  CURL* h = handle_.get();
+  const auto addHeader = [&](const std::string& line) {
+    curl_slist* next = curl_slist_append(headers_.get(), line.c_str());
+    if (next == nullptr) throw HttpError("out of memory");
+    headers_.release();
+    headers_.reset(next);
+  };
+  for (const auto& [name, value] : request_.headers) addHeader(value.empty() ? name + ";" : name + ": " + value);
+  if (request_.body) addHeader("Expect:");  // no 100-continue round trip
+
+  curl_easy_setopt(h, CURLOPT_URL, request_.url.c_str());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText_);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers_.get());
+  // libcurl copies the strings it is given, so the options need not outlive this.
+  if (!options.userAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.userAgent.c_str());
+  if (!options.caFile.empty()) {
+    curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  }
+  if (request_.method == "HEAD") {
+    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+  } else if (request_.method != "GET" || request_.body) {
+    if (request_.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
+    const std::string& body = request_.body ? *request_.body : std::string();
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
+  }
+  if (request_.acceptEncoding) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+  if (request_.followRedirects) {
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  }
+  if (request_.timeout.count() > 0) {
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request_.timeout.count()));
+  }
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
+  // A transfer that stalls for a minute has failed, whatever its time limit.
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
+  if (request_.maxBodyBytes != 0) {
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request_.maxBodyBytes));
+  }
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 64L * 1024);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &Easy::onHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, this);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Easy::onBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, this);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Easy::onProgress);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+}
+
+HttpResponse Easy::finish(CURLcode result) {
+  CURL* h = handle_.get();
+  if (error_) std::rethrow_exception(error_);
+  if (cancelled_) throw HttpError("request cancelled");
+  if (tooLarge_ || result == CURLE_FILESIZE_EXCEEDED) {
+    const auto limit = request_.maxBodyBytes;
+    throw HttpError("the response is larger than " +
+                    (limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes"));
+  }
+  if (result != CURLE_OK) throw HttpError(errorText_[0] != '\0' ? errorText_ : curl_easy_strerror(result));
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response_.status);
+  if (!response_.contentLength) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
+      response_.contentLength = static_cast<std::uint64_t>(length);
+    }
+  }
+  return std::move(response_);
 }
 
 }  // namespace
@@ -117,80 +220,119 @@ std::string statusReason(const HttpResponse& response) {
 
 HttpResponse httpRequest(const HttpOptions& options, const HttpRequest& request, const HttpCalls& calls) {
   initialiseCurl();
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-  if (!handle) throw HttpError("cannot start an HTTP request");
-  CURL* h = handle.get();
-  Transfer transfer{request, calls, h, {}, 0, false, false, false, nullptr};
-  char errorText[CURL_ERROR_SIZE] = "";
+  Easy easy(options, request, calls);
+  return easy.finish(curl_easy_perform(easy.handle()));
+}
 
-  std::unique_ptr<curl_slist, ListDeleter> headers;
-  const auto addHeader = [&](const std::string& line) {
-    curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-    if (next == nullptr) throw HttpError("out of memory");
-    headers.release();
-    headers.reset(next);
+struct TransferEngine::State {
+  struct Job {
+    std::unique_ptr<Easy> easy;
+    Done done;
   };
-  for (const auto& [name, value] : request.headers) addHeader(value.empty() ? name + ";" : name + ": " + value);
-  if (request.body) addHeader("Expect:");  // no 100-continue round trip
+  CURLM* multi = nullptr;
+  std::mutex mutex;
+  std::deque<Job> incoming;  // started, not yet handed to libcurl
+  bool stopping = false;
+};
 
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  if (!options.userAgent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, options.userAgent.c_str());
-  if (!options.caFile.empty()) {
-    curl_easy_setopt(h, CURLOPT_CAINFO, options.caFile.c_str());
-    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
-  }
-  if (request.method == "HEAD") {
-    curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  } else if (request.method != "GET" || request.body) {
-    if (request.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    const std::string& body = request.body ? *request.body : std::string();
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h, CURLOPT_COPYPOSTFIELDS, body.c_str());
-  }
-  if (request.acceptEncoding) curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
-  if (request.followRedirects) {
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-  }
-  if (request.timeout.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, 30000L);
-  // A transfer that stalls for a minute has failed, whatever its time limit.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 60L);
-  if (request.maxBodyBytes != 0) {
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
-  }
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 64L * 1024);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &onHeader);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &onBody);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+namespace {
 
-  const CURLcode result = curl_easy_perform(h);
-  if (transfer.error) std::rethrow_exception(transfer.error);
-  if (transfer.cancelled) throw HttpError("request cancelled");
-  if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
-    const auto limit = request.maxBodyBytes;
-    throw HttpError("the response is larger than " +
-                    (limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit) + " bytes"));
+void complete(std::unique_ptr<Easy> easy, const TransferEngine::Done& done, CURLcode result, bool cancelled) {
+  if (cancelled) easy->markCancelled();
+  HttpResponse response;
+  std::exception_ptr failure;
+  try {
+    response = easy->finish(result);
+  } catch (...) {
+    failure = std::current_exception();
   }
-  if (result != CURLE_OK) throw HttpError(errorText[0] != '\0' ? errorText : curl_easy_strerror(result));
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &transfer.response.status);
-  if (!transfer.response.contentLength) {
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
-      transfer.response.contentLength = static_cast<std::uint64_t>(length);
+  easy.reset();
+  try {
+    done(std::move(response), failure);
+  } catch (...) {
+    // Nothing may end the engine's thread; the caller's answer is its own affair.
+  }
+}
+
+}  // namespace
+
+TransferEngine::TransferEngine() : state_(std::make_unique<State>()) {
+  initialiseCurl();
+  state_->multi = curl_multi_init();
+  if (state_->multi == nullptr) throw HttpError("cannot start the transfer engine");
+  thread_ = std::thread([this] { serve(); });
+}
+
+TransferEngine::~TransferEngine() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopping = true;
+  }
+  curl_multi_wakeup(state_->multi);
+  thread_.join();
+  curl_multi_cleanup(state_->multi);
+}
+
+void TransferEngine::start(const HttpOptions& options, HttpRequest request, HttpCalls calls, Done done) {
+  std::unique_ptr<Easy> easy;
+  try {
+    easy = std::make_unique<Easy>(options, std::move(request), std::move(calls));
+  } catch (...) {
+    done({}, std::current_exception());
+    return;
+  }
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->incoming.push_back({std::move(easy), std::move(done)});
+  }
+  curl_multi_wakeup(state_->multi);
+}
+
+void TransferEngine::wake() { curl_multi_wakeup(state_->multi); }
+
+void TransferEngine::serve() {
+  CURLM* multi = state_->multi;
+  std::map<CURL*, State::Job> running;
+  const auto end = [&](std::map<CURL*, State::Job>::iterator it, CURLcode result, bool cancelled) {
+    curl_multi_remove_handle(multi, it->first);
+    auto job = std::move(it->second);
+    running.erase(it);
+    complete(std::move(job.easy), job.done, result, cancelled);
+  };
+  while (true) {
+    std::deque<State::Job> fresh;
+    bool stopping = false;
+    {
+      std::lock_guard lock(state_->mutex);
+      fresh.swap(state_->incoming);
+      stopping = state_->stopping;
     }
+    for (auto& job : fresh) {
+      CURL* handle = job.easy->handle();
+      if (stopping || curl_multi_add_handle(multi, handle) != CURLM_OK) {
+        complete(std::move(job.easy), job.done, CURLE_FAILED_INIT, stopping);
+        continue;
+      }
+      running.emplace(handle, std::move(job));
+    }
+    // A cancelled transfer ends here at once, whatever libcurl waits for;
+    // at the end every transfer does.
+    for (auto it = running.begin(); it != running.end();) {
+      const auto next = std::next(it);
+      if (stopping || it->second.easy->cancelRequested()) end(it, CURLE_ABORTED_BY_CALLBACK, true);
+      it = next;
+    }
+    if (stopping) return;
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      const CURLcode result = message->data.result;  // the message goes with the handle
+      if (const auto it = running.find(message->easy_handle); it != running.end()) end(it, result, false);
+    }
+    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
-  return std::move(transfer.response);
 }
 
 }  // namespace yazvil

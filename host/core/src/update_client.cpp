@@ -25,6 +25,19 @@ std::string statusText(const HttpResponse& response) {
 
 HttpOptions optionsOf(const UpdateConfig& config) { return {config.caFile, config.userAgent}; }
 
+// Where the updater folder goes: an installer that cannot be started is of
+// no use, so a temporary folder mounted noexec is passed over for the
+// user's own folder.
+std::filesystem::path updaterBase(const UpdateConfig& config) {
+  if (mayRunProgramsFrom(config.tempFolder)) return config.tempFolder;
+  if (!config.ownFolder.empty()) {
+    makeOwnFolders(config.ownFolder);
+    if (mayRunProgramsFrom(config.ownFolder)) return config.ownFolder;
+  }
+  throw UpdateError("cannot start the installer: programs may not run from " + config.tempFolder.string() +
+                    (config.ownFolder.empty() ? "" : " nor from " + config.ownFolder.string()) + " (noexec)");
+}
+
 std::string leafName(const std::string& path) {
   const auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -50,7 +63,12 @@ std::optional<UpdateOffer> checkForUpdate(const UpdateConfig& config, std::chron
   if (!isSuccess(response.status)) {
     throw UpdateError("the update check failed with status: " + statusText(response));
   }
-  auto manifest = parseUpdateManifest(response.body);
+  return offerFromManifest(config, response.body);
+}
+
+std::optional<UpdateOffer> offerFromManifest(const UpdateConfig& config, std::string_view body) {
+  const auto& target = config.target;
+  auto manifest = parseUpdateManifest(body);
   const auto current = parseSemVer(config.currentVersion);
   if (!current) throw UpdateError("the running version is not a semantic version: " + config.currentVersion);
   const auto keys = platformKeys(target);
@@ -93,14 +111,23 @@ std::vector<std::uint8_t> downloadPackage(const UpdateConfig& config, const Upda
   return package;
 }
 
-void verifyPackage(const UpdateConfig& config, const std::string& signatureBase64,
-                   std::span<const std::uint8_t> package) {
+void verifyPackage(const UpdateConfig& config, const UpdateOffer& offer, std::span<const std::uint8_t> package) {
   if (config.publicKey.empty()) throw UpdateError("no update key is configured");
-  const auto signatureFile = decodeBase64(signatureBase64, " \t\r\n");
+  const auto signatureFile = decodeBase64(offer.entry.signature, " \t\r\n");
   if (!signatureFile) throw UpdateError(kSignatureNotBase64);
   const auto key = parseMinisignPublicKey(config.publicKey);
   const auto signature = parseMinisignSignature(std::string(signatureFile->begin(), signatureFile->end()));
   verifyMinisign(key, package, signature);
+  // Only now is the trusted comment the maker's own word.
+  const auto platform = std::string(config.target.os) + "-" + std::string(config.target.arch);
+  const auto signedVersion = signedPackageVersion(signature.trustedComment, config.product, config.target);
+  if (!signedVersion) {
+    throw UpdateError("the package's signature names no " + config.product + " package for " + platform +
+                      ", so its version is unknown");
+  }
+  if (*signedVersion != offer.version) {
+    throw UpdateError("the signed package is version " + *signedVersion + ", not the offered " + offer.version);
+  }
 }
 
 PreparedInstall preparePackage(const UpdateConfig& config, const UpdateOffer& offer,
@@ -111,10 +138,9 @@ PreparedInstall preparePackage(const UpdateConfig& config, const UpdateOffer& of
   std::optional<ZipArchive> archive;
   if (format == PackageFormat::Zip) archive.emplace(package);
 
-  auto folder = PrivateFolder::create(config.tempFolder, updaterFolderName(config.product, offer.version, ""));
-  PreparedInstall prepared;
-  prepared.folder = folder.path();
-  prepared.args = installerArguments(config.restart, config.runningArgs, config.extraArgs);
+  PreparedInstall prepared{PrivateFolder::create(updaterBase(config), updaterFolderName(config.product, offer.version, "")),
+                           {}, installerArguments(config.restart, config.runningArgs, config.extraArgs)};
+  auto& folder = prepared.folder;
   if (!archive) {
     const auto name = packageFileName(config.target, format, config.product, offer.version);
     folder.writeFile(name, true, [&](const PrivateFolder::Writer& write) { write(package); });

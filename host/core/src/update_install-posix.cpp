@@ -9,10 +9,12 @@
 #include <sodium.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "yazvil/update_manifest.h"
 
@@ -77,6 +79,38 @@ PrivateFolder PrivateFolder::create(const fs::path& base, std::string_view prefi
     return PrivateFolder(path, std::move(fd));
   }
   throw UpdateError("failed to create temporary directory");
+}
+
+PrivateFolder::~PrivateFolder() {
+  if (kept_ || path_.empty()) return;
+  fd_ = UniqueFd();
+  // Nothing inside is followed: a link is removed, never what it names.
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+PrivateFolder::PrivateFolder(PrivateFolder&& other) noexcept
+    : path_(std::exchange(other.path_, {})), fd_(std::move(other.fd_)), kept_(other.kept_) {}
+
+bool mayRunProgramsFrom(const fs::path& folder) {
+  struct statvfs info {};
+  if (::statvfs(folder.c_str(), &info) != 0) return true;
+  return (info.f_flag & ST_NOEXEC) == 0;
+}
+
+void makeOwnFolders(const fs::path& folder) {
+  std::vector<fs::path> missing;
+  for (fs::path at = folder; !at.empty() && at != at.root_path(); at = at.parent_path()) {
+    struct stat st {};
+    if (::stat(at.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) failWith("cannot create " + at.string(), ENOTDIR);
+      break;
+    }
+    missing.push_back(at);
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (::mkdir(it->c_str(), 0700) != 0 && errno != EEXIST) failWith("cannot create " + it->string(), errno);
+  }
 }
 
 UniqueFd PrivateFolder::parentOf(std::string_view relative, std::string& leaf) {

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "yazvil/platform_paths.h"
+#include "yazvil/semver.h"
 
 namespace yazvil {
 namespace {
@@ -67,6 +68,53 @@ std::string packageFileName(const UpdateTarget& target, PackageFormat format, st
                             std::string_view version) {
   const char* extension = format == PackageFormat::Msi ? ".msi" : target.os == "windows" ? ".exe" : ".run";
   return installerFileName(product, version, extension);
+}
+
+std::optional<std::string> signedFileName(std::string_view trustedComment) {
+  if (trustedComment.find('\t') == std::string_view::npos) {
+    if (trustedComment.empty()) return std::nullopt;
+    return std::string(trustedComment);
+  }
+  std::optional<std::string> name;
+  std::size_t start = 0;
+  while (start <= trustedComment.size()) {
+    auto end = trustedComment.find('\t', start);
+    if (end == std::string_view::npos) end = trustedComment.size();
+    const auto field = trustedComment.substr(start, end - start);
+    if (field.starts_with("file:")) {
+      if (name) return std::nullopt;  // two names: neither is the one
+      name = std::string(field.substr(5));
+    }
+    start = end + 1;
+  }
+  if (name && name->empty()) return std::nullopt;
+  return name;
+}
+
+std::optional<std::string> packageFileVersion(std::string_view fileName, std::string_view product,
+                                              const UpdateTarget& target) {
+  static constexpr std::string_view kLinuxEndings[] = {".zip", ".run"};
+  static constexpr std::string_view kWindowsEndings[] = {".zip", "-setup.exe", ".exe", ".msi"};
+  const std::span<const std::string_view> endings =
+      target.os == "windows" ? std::span<const std::string_view>(kWindowsEndings)
+                             : target.os == "linux" ? std::span<const std::string_view>(kLinuxEndings)
+                                                    : std::span<const std::string_view>();
+  const std::string head = std::string(product) + "-";
+  const std::string platform = "-" + std::string(target.os) + "-" + std::string(target.arch);
+  if (product.empty() || !fileName.starts_with(head)) return std::nullopt;
+  for (const auto ending : endings) {
+    const std::string tail = platform + std::string(ending);
+    if (fileName.size() < head.size() + tail.size() || !fileName.ends_with(tail)) continue;
+    const auto version = fileName.substr(head.size(), fileName.size() - head.size() - tail.size());
+    if (parseSemVer(version)) return std::string(version);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> signedPackageVersion(std::string_view trustedComment, std::string_view product,
+                                                const UpdateTarget& target) {
+  const auto name = signedFileName(trustedComment);
+  return name ? packageFileVersion(*name, product, target) : std::nullopt;
 }
 
 std::vector<std::string> installerArguments(bool restart, std::span<const std::string> runningArgs,

@@ -91,4 +91,8 @@ void Background::run(std::shared_ptr<Responder> responder, Work work) {
   });
 }
 
+std::shared_ptr<WorkerReply> Background::replyFor(std::shared_ptr<Responder> responder) {
+  return std::make_shared<WorkerReply>(std::move(responder), loop_, std::stop_token());
+}
+
 }  // namespace yazvil

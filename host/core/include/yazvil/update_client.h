@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "yazvil/update_install.h"
 #include "yazvil/update_manifest.h"
 #include "yazvil/update_platform.h"
 
@@ -37,6 +38,9 @@ struct UpdateConfig {
   std::string currentVersion;  // "1.1.0"
   std::vector<std::string> runningArgs;  // the process's arguments after its name
   std::filesystem::path tempFolder;      // where the updater folder goes
+  // Where it goes instead when programs may not run from tempFolder
+  // (noexec): a folder of the user's own, made 0700; empty for none.
+  std::filesystem::path ownFolder;
   std::string caFile;                    // test builds only
   std::string userAgent;
   std::uint64_t maxPackageBytes = kMaxPackageBytes;
@@ -56,6 +60,11 @@ struct UpdateOffer {
 std::optional<UpdateOffer> checkForUpdate(const UpdateConfig& config, std::chrono::milliseconds timeout,
                                           const std::function<bool()>& cancelled);
 
+// The check's reading of a manifest served with a 2xx status: nullopt when
+// it offers no newer version; throws UpdateError when it is unusable (no
+// entry for this platform, an address that is not https://, ...).
+std::optional<UpdateOffer> offerFromManifest(const UpdateConfig& config, std::string_view body);
+
 struct DownloadEvents {
   std::function<void(std::optional<std::uint64_t> contentLength)> started;
   std::function<void(std::size_t chunkLength)> progress;
@@ -65,19 +74,23 @@ struct DownloadEvents {
 std::vector<std::uint8_t> downloadPackage(const UpdateConfig& config, const UpdateOffer& offer,
                                           const DownloadEvents& events, const std::function<bool()>& cancelled);
 
-// Throws MinisignError or UpdateError unless `signatureBase64` (the
-// manifest's signature member) signs `package` under the configured key.
-void verifyPackage(const UpdateConfig& config, const std::string& signatureBase64,
-                   std::span<const std::uint8_t> package);
+// Throws MinisignError or UpdateError unless the offer's signature (the
+// manifest's signature member) signs `package` under the configured key and
+// its trusted comment names a package of exactly the offered version: the
+// manifest itself is not signed, so without that an old signed release
+// could be offered as a new one.
+void verifyPackage(const UpdateConfig& config, const UpdateOffer& offer, std::span<const std::uint8_t> package);
 
 struct PreparedInstall {
-  std::filesystem::path folder;
+  PrivateFolder folder;  // removed with everything in it unless kept
   std::filesystem::path installer;
   std::vector<std::string> args;  // after the installer's own path
 };
 
 // Writes a verified package into a new private folder and finds its
-// installer; nothing is started yet.
+// installer; nothing is started yet. The folder goes in the temporary
+// folder, or in ownFolder when programs may not run from there; when
+// neither allows them, this fails before anything is written.
 PreparedInstall preparePackage(const UpdateConfig& config, const UpdateOffer& offer,
                                std::span<const std::uint8_t> package);
 

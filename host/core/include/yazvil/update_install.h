@@ -1,5 +1,6 @@
 // Putting a verified update package on disk and starting its installer:
-// a fresh private folder in the temporary folder, files written inside it
+// a fresh private folder in the temporary folder (or in a folder of the
+// user's own when programs may not run from there), files written inside it
 // only (never replacing anything, never through a link), an archive unpacked
 // there, and the installer started as a process of its own. The POSIX form
 // is update_install-posix.cpp.
@@ -29,6 +30,16 @@ class PrivateFolder {
   // is drawn. Throws UpdateError("failed to create temporary directory").
   static PrivateFolder create(const std::filesystem::path& base, std::string_view prefix);
 
+  // Removes the folder with everything in it, unless it was kept: a package
+  // whose installer never ran leaves nothing behind.
+  ~PrivateFolder();
+  PrivateFolder(PrivateFolder&& other) noexcept;
+  PrivateFolder& operator=(PrivateFolder&&) = delete;
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  // The installer started and owns the folder now (it removes it when done).
+  void keep() { kept_ = true; }
+
   const std::filesystem::path& path() const { return path_; }
 
   // A new file at `relative` (folders on the way are made, mode 0700), mode
@@ -49,7 +60,18 @@ class PrivateFolder {
 
   std::filesystem::path path_;
   UniqueFd fd_;
+  bool kept_ = false;
 };
+
+// False when programs may not be started from `folder`'s file system
+// (mounted noexec, as /tmp is on many hardened systems). A folder that
+// cannot be looked at counts as allowing them: making it fails later with
+// its own message.
+bool mayRunProgramsFrom(const std::filesystem::path& folder);
+
+// Makes `folder` and any missing folder above it, each mode 0700 (as the
+// cache home is meant to be). Throws UpdateError with the system's message.
+void makeOwnFolders(const std::filesystem::path& folder);
 
 // Six characters of [A-Za-z0-9] from the system's secure random source.
 std::string randomName(std::size_t length = 6);

@@ -61,6 +61,22 @@ std::string installerFileName(std::string_view product, std::string_view version
 std::string packageFileName(const UpdateTarget& target, PackageFormat format, std::string_view product,
                             std::string_view version);
 
+// The package file a signature's trusted comment names: the whole comment
+// when it is a bare name (the release signs with the file's name), or the
+// one "file:" field of the comment minisign writes by default
+// ("timestamp:<t>\tfile:<name>" and "\thashed" for the pre-hashed form).
+std::optional<std::string> signedFileName(std::string_view trustedComment);
+// The version in a package file name of `target`,
+// <product>-<version>-<os>-<arch><ending> with the endings .zip and .run on
+// Linux, .zip, -setup.exe, .exe and .msi on Windows; nullopt for any other
+// name or a version that is not a semantic version. The ending is fixed and
+// stripped from the end, so a pre-release with hyphens reads unambiguously.
+std::optional<std::string> packageFileVersion(std::string_view fileName, std::string_view product,
+                                              const UpdateTarget& target);
+// Both: the version a signature was made for, or nullopt.
+std::optional<std::string> signedPackageVersion(std::string_view trustedComment, std::string_view product,
+                                                const UpdateTarget& target);
+
 // The installer's arguments after its own path: /P /UPDATE, then with the
 // restart request /R /ARGS and the running process's arguments, then the
 // extra installer arguments.

@@ -90,6 +90,9 @@ class Background {
   // fails the request with its message. `work` must not hold the responder
   // itself: the responder is released on the main thread only.
   void run(std::shared_ptr<Responder> responder, Work work);
+  // A reply for work that ends on another thread than the pool's (a
+  // transfer engine's), answering on the main loop by the same rules.
+  std::shared_ptr<WorkerReply> replyFor(std::shared_ptr<Responder> responder);
 
  private:
   MainLoop& loop_;
