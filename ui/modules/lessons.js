@@ -103,7 +103,7 @@ function section(lang, stage, map) {
   const lessons = LESSONS[lang].filter((l) => l.stage === stage);
   const sec = el('section', 'stage-sec');
   const head = el('div', 'stage-head');
-  const title = el('h3', 'stage-title', t('lessons.stage' + stage));
+  const title = el('h2', 'stage-title', t('lessons.stage' + stage));
   const sum = lessons.reduce((n, l) => n + storedStars(map, l.id), 0);
   const count = el('span', 'stage-count', `★ ${sum}/${3 * lessons.length}`);
   count.dir = 'ltr';
