@@ -206,6 +206,8 @@ async function openChromium(opts) {
     setViewportSize: (size) => pw.setViewportSize(size),
     screenshot: (file) => pw.screenshot(file ? { path: file } : {}),
     screenshotOf: (sel) => pw.locator(sel).first().screenshot(),
+    /** Runs a script's source in the page as a classic script would, past the page's content policy. */
+    addScript: async (source) => { await pw.evaluate(`${source}\n;void 0`); },
     playwright: pw,
   });
   return { page, errors, close: () => context.close() };
@@ -420,6 +422,15 @@ async function openWebkit(opts) {
       const y = Math.floor(r.top);
       return { x, y, width: Math.ceil(r.right) - x, height: Math.ceil(r.bottom) - y };
     }, sel)),
+    // WebDriver's own scripts are exempt from the page's content policy.
+    addScript: async (source) => { await driver.executeScript(source); },
+    /** The display's pointer, which the desktop's tooltips follow: move to (x, y) of the page, and click there. */
+    pointer: {
+      move: (x, y) => webkit.pointer(app, x, y),
+      click: (x, y) => webkit.pointer(app, x, y, true),
+    },
+    /** How many tooltip windows the program shows now. */
+    tooltips: async () => (await webkit.popups(app)).length,
     webdriver: driver,
     lines: app.lines,
     /** The addresses the program asked the desktop to open. */

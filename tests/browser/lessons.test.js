@@ -148,7 +148,8 @@ for (const engine of ENGINES) describe(engine, () => {
       ['ھەمزە ۋە قوشۇمچە ھەرپلەر', '★ 0/9'], ['سۆزلەر', '★ 0/15'], ['جۈملىلەر', '★ 0/15'],
     ]);
     assert.deepEqual(openIds(screen), ['1-1', '1-2']);
-    assert.deepEqual(screen[0].cards[0].parts, ['1-دەرس', 'ا ق', '★★☆', 'نىشان: 12 WPM · 90٪']);
+    // Each number with its unit set apart, so the target reads in order.
+    assert.deepEqual(screen[0].cards[0].parts, ['1-دەرس', 'ا ق', '★★☆', 'نىشان: \u206612 WPM\u2069 · \u206690٪\u2069']);
     assert.deepEqual(screen[3].cards[2].parts.slice(0, 2), ['3-دەرس', 'ژ ج ۆ']);
     assert.ok(screen.flatMap((s) => s.cards).every((c) => c.keysDir === 'rtl'));
     assert.deepEqual(errors, []);

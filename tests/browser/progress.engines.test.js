@@ -95,12 +95,12 @@ for (const engine of ENGINES) describe(engine, () => {
       label: 'Chart; 03-10 · Speed 50 · Accuracy 95%; 03-09 · Speed 43 · Accuracy 96%; 03-07 · Speed 20 · Accuracy 80%',
     });
     const rows = () => page.$$eval('#history-list .h-row', (rs) => rs.map((r) => [...r.children].map((e) => e.textContent).join('|')));
-    assert.deepEqual((await rows()).slice(0, 2), ['2026-03-10|ئۇيغۇرچە|Test|50|100%', '2026-03-10|ئۇيغۇرچە|Free Practice|30|90%']);
+    assert.deepEqual((await rows()).slice(0, 2), ['2026-03-10|ئۇيغۇرچە|Test|50 WPM|100%', '2026-03-10|ئۇيغۇرچە|Free Practice|30 WPM|90%']);
     assert.equal((await rows()).length, 5);
 
     await page.click('#progress-filter [data-flang="en"]');
     assert.deepEqual((await totalsText(page)).map(([v]) => v), ['43', '45 min', '600', '2']);
-    assert.deepEqual(await rows(), ['2026-03-09|English|Test|43|96%', '2026-03-07|English|Weak Letters|20|80%']);
+    assert.deepEqual(await rows(), ['2026-03-09|English|Test|43 WPM|96%', '2026-03-07|English|Weak Letters|20 WPM|80%']);
     assert.deepEqual((await chart()).dots, [['609', '143.5', false], ['652.3', '46.8', true]]);
 
     await page.click('#progress-filter [data-flang="ar"]');
@@ -220,7 +220,7 @@ describe('chromium', { skip: !ENGINES.includes('chromium') }, () => {
     assert.deepEqual((await totalsText(page)).map(([v]) => v), ['70', '2 min', '250', '4']);
     const rows = await page.$$eval('#history-list .h-row', (rs) => rs.map((r) => [...r.children].map((e) => e.textContent)));
     assert.equal(rows.length, 4);
-    assert.deepEqual(rows[0], ['', 'ئۇيغۇرچە', 'modes.zigzag', '12', '90%'], 'an unknown mode shows its key');
+    assert.deepEqual(rows[0], ['', 'ئۇيغۇرچە', 'modes.zigzag', '12 WPM', '90%'], 'an unknown mode shows its key');
     assert.equal(await page.count('#progress-chart .c-dot'), 1);
     await tab(page, 'heatmap');
     const heat = await page.$$eval('#heatmap-board .key[data-base]', (keys) => Object.fromEntries(keys

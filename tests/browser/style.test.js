@@ -323,7 +323,7 @@ for (const engine of ENGINES) describe(engine, () => {
           lineHeight: parseFloat(td.lineHeight) / parseFloat(td.fontSize),
           fontSize: parseFloat(td.fontSize),
           maxH: parseFloat(td.maxHeight) / innerHeight,
-          title: parseFloat(getComputedStyle(document.querySelector('#screen-lessons .screen-head h2')).fontSize),
+          title: parseFloat(getComputedStyle(document.querySelector('#screen-lessons .screen-head h1')).fontSize),
           tagline: getComputedStyle(tag).display !== 'none',
           statGap: parseFloat(getComputedStyle(document.getElementById('live-stats')).columnGap),
           statLabel: parseFloat(getComputedStyle(document.querySelector('.stat-label')).fontSize),

@@ -164,15 +164,44 @@ const run = (cmd, args, opts = {}) => new Promise((resolve, reject) => {
   });
 });
 
+// The program is the driver's child.
+async function programPid(app) {
+  const [pid] = (await readFile(`/proc/${app.driverPid}/task/${app.driverPid}/children`, 'utf8')).trim().split(/\s+/);
+  return pid;
+}
+
 /** The X window of this app (idle apps of the file share the display). */
 async function appWindow(app, env) {
   if (!app.window) {
-    // The program is the driver's child; GTK names its process on the window.
-    const [pid] = (await readFile(`/proc/${app.driverPid}/task/${app.driverPid}/children`, 'utf8')).trim().split(/\s+/);
-    const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', pid], { env })).toString().trim().split('\n');
+    // GTK names its process on the window; the title tells the main window
+    // from a tooltip, which is a window of the same process.
+    const ids = (await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', await programPid(app), '--name', 'Inkvale$'], { env }))
+      .toString().trim().split('\n');
     app.window = ids[ids.length - 1];
   }
   return app.window;
+}
+
+/** The app's windows on the screen besides its main window: the tooltips it shows. */
+export async function popups(app) {
+  const env = { ...process.env, DISPLAY: await display() };
+  const main = await appWindow(app, env);
+  const ids = await run('xdotool', ['search', '--all', '--onlyvisible', '--pid', await programPid(app)], { env })
+    .then((out) => out.toString().trim().split('\n').filter(Boolean), () => []);
+  return ids.filter((id) => id !== main);
+}
+
+/**
+ * Moves the display's own pointer to the point (x, y) of the page, as a hand
+ * on the mouse does (the desktop's tooltips follow this pointer only); with
+ * `click`, then presses and lets go of its first button there.
+ */
+export async function pointer(app, x, y, click = false) {
+  const env = { ...process.env, DISPLAY: await display() };
+  await execFileP('xdotool', ['windowraise', await appWindow(app, env)], { env });
+  const origin = await app.driver.manage().window().getRect();
+  await execFileP('xdotool', ['mousemove', String(Math.round(origin.x + x)), String(Math.round(origin.y + y))], { env });
+  if (click) await execFileP('xdotool', ['click', '1'], { env });
 }
 
 /**

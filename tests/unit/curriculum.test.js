@@ -5,7 +5,7 @@ import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   LESSONS, PLANS, STAGE_SIZES, getLesson, nextLessonId, allowedSet, typeableWords, rhythmGroups, weave,
-  wordBag, sentenceDrill, bandWords, makeDrill, starsFor, storedStars, isUnlockedIn, awardStars, checkPlan,
+  wordBag, sentenceDrill, bandWords, makeDrill, starsFor, storedStars, isUnlockedIn, awardStars, checkPlan, missedTargets,
 } from '../../ui/modules/curriculum.js';
 import { TEXTS } from '../../ui/modules/texts.js';
 import { keyFor } from '../../ui/modules/layouts.js';
@@ -332,6 +332,28 @@ describe('stars', () => {
     assert.deepEqual([[95, 30], [95, 21], [95, 20.9], [94.9, 30]].map(([acc, wpm]) => starsFor(last, { acc, wpm })), [3, 2, 1, 1]);
     assert.equal(starsFor(null, { acc: 100, wpm: 100 }), 0);
     assert.equal(starsFor(lesson, {}), 0);
+  });
+
+  test('a run short of three stars says which target it missed, with figures that show the miss', () => {
+    const lesson = getLesson('ug', '1-1'); // 12 WPM at 90 %
+    const cases = [
+      // [acc, wpm, missed]
+      [90, 12, []],
+      [95, 8.4, [['wpm', '8', 12]]],
+      // Rounded, 11.9 would read as the goal itself: one decimal, cut.
+      [95, 11.9, [['wpm', '11.9', 12]]],
+      [89.9, 40, [['acc', '89.9', 90]]],
+      [89.4, 40, [['acc', '89', 90]]],
+      [79.9, 11.6, [['wpm', '11.6', 12], ['acc', '80', 90]]],
+      [0, 0, [['wpm', '0', 12], ['acc', '0', 90]]],
+    ];
+    for (const [acc, wpm, missed] of cases) {
+      const got = missedTargets(lesson, { acc, wpm }).map((m) => [m.target, m.got, m.goal]);
+      assert.deepEqual(got, missed, `${acc} % at ${wpm}`);
+      // Nothing missed exactly when the run earned three stars.
+      assert.equal(got.length === 0, starsFor(lesson, { acc, wpm }) === 3);
+    }
+    assert.deepEqual(missedTargets(null, { acc: 0, wpm: 0 }), []);
   });
 
   test('a lesson unlocks only when the one before it has a star', () => {

@@ -27,10 +27,10 @@ function installDocument(lang, elements = []) {
 afterEach(() => { delete globalThis.document; });
 
 describe('catalogue shape', () => {
-  test('four languages with the same 167 keys in the same order', () => {
+  test('four languages with the same 176 keys in the same order', () => {
     assert.deepEqual(Object.keys(STRINGS), LANGS);
     const order = Object.keys(STRINGS.en);
-    assert.equal(order.length, 167);
+    assert.equal(order.length, 176);
     for (const lang of LANGS) assert.deepEqual(Object.keys(STRINGS[lang]), order, lang);
   });
 
@@ -48,6 +48,10 @@ describe('catalogue shape', () => {
     assert.deepEqual(withVars, {
       'lessons.lesson': ['{n}'],
       'lessons.target': ['{acc}', '{wpm}'],
+      'result.missSpeed': ['{twpm}', '{wpm}'],
+      'result.missAcc': ['{acc}', '{tacc}'],
+      'result.missBoth': ['{acc}', '{tacc}', '{twpm}', '{wpm}'],
+      'history.wpm': ['{n}'],
       'heatmap.missRate': ['{n}'],
       'update.availableBtn': ['{v}'],
       'update.fromTo': ['{from}', '{to}'],

@@ -144,6 +144,12 @@ test('history rows: the last thirty of the filtered runs, newest first', () => {
   assert.deepEqual(en.map((r) => r.wpm), [42, 39, 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3, 0]);
 });
 
+test('a lesson run names its lesson; an entry from before, or a damaged id, names none', () => {
+  const lesson = (lessonId) => ({ ...run('2026-03-10', 'ug', 'lesson', 20, 95, 100, 60), lessonId });
+  assert.deepEqual([lesson('2-3'), run('2026-03-10', 'ug', 'lesson', 20, 95, 100, 60), lesson(7), lesson(null)]
+    .map((e) => readRun(e).lessonId), ['2-3', '', '', '']);
+});
+
 test('broken entries are skipped or read as zero, never stop the numbers', () => {
   const history = [
     null, 7, 'text', [1, 2],
@@ -152,7 +158,7 @@ test('broken entries are skipped or read as zero, never stop the numbers', () =>
     { date: '2026-03-09', lang: 'ug', mode: 'free', wpm: NaN, acc: 95, chars: 100, seconds: 60 },
   ];
   assert.deepEqual(totals(filterRuns(history, 'ug')), { best: 30, seconds: 60, chars: 100, sessions: 3 });
-  assert.deepEqual(filterRuns(history, 'ug')[1], { date: '', lang: 'ug', mode: '', wpm: 0, acc: 0, chars: 0, seconds: 0 });
+  assert.deepEqual(filterRuns(history, 'ug')[1], { date: '', lang: 'ug', mode: '', lessonId: '', wpm: 0, acc: 0, chars: 0, seconds: 0 });
   assert.deepEqual(filterRuns('not a list', 'all'), []);
   const slots = daySlots(filterRuns(history, 'all'), DAYS);
   assert.deepEqual(recentDays(slots, 7), [

@@ -133,6 +133,15 @@ test('recording appends history, merges errors, adds minutes and caps the histor
   assert.equal(data.dailyMinutes[TODAY], 1);
 });
 
+test('a lesson run\'s history entry says which lesson it was; other runs carry no lesson', () => {
+  const data = freshDefaults();
+  for (const over of [{ mode: 'lesson', lessonId: '2-3' }, { mode: 'lesson', lessonId: 7 }, { mode: 'test', lessonId: '2-3' }]) {
+    applySession(data, result(over), TODAY, YESTERDAY);
+  }
+  assert.deepEqual(data.history.map((e) => [e.mode, e.lessonId]), [['lesson', '2-3'], ['lesson', undefined], ['test', undefined]]);
+  assert.deepEqual(Object.keys(data.history[0]), ['date', 'lang', 'mode', 'wpm', 'acc', 'errors', 'chars', 'seconds', 'lessonId']);
+});
+
 test('with 400 days kept, a run on a new day drops the earliest day', () => {
   const data = freshDefaults();
   const start = new Date(2025, 0, 1).getTime();

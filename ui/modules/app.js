@@ -29,6 +29,7 @@ import * as heatmap from './heatmap.js';
 import * as achievements from './achievements.js';
 import * as updater from './updater.js';
 import * as feedback from './feedback.js';
+import * as tooltips from './tooltips.js';
 import { startFreePractice } from './freepractice.js';
 
 export { bus, store, uiLang, showScreen, recordSession, updateStreakChip, startFreePractice, openExternal };
@@ -41,7 +42,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, lessons, stats, testmode, heatmap, customtext, storagenotice, achievements, updater, feedback];
+const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, lessons, stats, testmode, heatmap, customtext, storagenotice, achievements, updater, feedback, tooltips];
 
 function wireFrame() {
   $('btn-new-text').addEventListener('click', () => startFreePractice());

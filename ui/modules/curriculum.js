@@ -405,6 +405,24 @@ export function starsFor(lesson, result) {
   return 1;
 }
 
+/**
+ * The targets of `lesson` that `result` fell short of, speed first: each
+ * { target: 'wpm' or 'acc', got, goal }. `got` is the figure as the learner
+ * reads it: a whole number, or one decimal (cut, not rounded) where the
+ * whole number would already show the goal, so 89.9 % against 90 % reads
+ * 89.9 and never "90 of 90".
+ */
+export function missedTargets(lesson, result) {
+  if (!lesson) return [];
+  const shown = (v, goal) => (Math.round(v) < goal ? String(Math.round(v)) : (Math.floor(v * 10 + 1e-9) / 10).toFixed(1));
+  const missed = [];
+  for (const [target, goal] of [['wpm', lesson.targetWpm], ['acc', lesson.targetAcc]]) {
+    const v = Number(result?.[target]) || 0;
+    if (v < goal) missed.push({ target, got: shown(v, goal), goal });
+  }
+  return missed;
+}
+
 /** The stars stored for lesson `id` in a language's lesson map; anything but 1 to 3 counts as none. */
 export function storedStars(lessonMap, id) {
   const v = lessonMap && has(lessonMap, id) ? lessonMap[id] : 0;

@@ -13,9 +13,10 @@ import { el } from './dom.js';
 import { LAYOUTS } from './layouts.js';
 import { startPractice, registerSource } from './typing.js';
 import {
-  LESSONS, STAGE_SIZES, getLesson, nextLessonId, starsFor, makeDrill, storedStars, isUnlockedIn, awardStars,
+  LESSONS, STAGE_SIZES, getLesson, nextLessonId, starsFor, makeDrill, storedStars, isUnlockedIn, awardStars, missedTargets,
 } from './curriculum.js';
 import { isPlainObject } from './userdata.js';
+import { isolateRuns } from './bidi.js';
 
 export { LESSONS, getLesson, nextLessonId, starsFor, makeDrill };
 
@@ -49,6 +50,22 @@ export function startLesson(lang, id) {
 
 const lessonName = (lesson) => t('lessons.lesson', { n: lesson.n });
 const targetText = (lesson) => t('lessons.target', { wpm: lesson.targetWpm, acc: lesson.targetAcc });
+// Lessons are in the interface language: its direction is the text's.
+const inOrder = (text, lang) => isolateRuns(text, LAYOUTS[lang].dir);
+
+/**
+ * The line under a lesson's stars that says which target the run missed,
+ * with the figures; null when it met both.
+ */
+export function missedText(lesson, result) {
+  const missed = missedTargets(lesson, result);
+  if (missed.length === 0) return null;
+  const speed = missed.find((m) => m.target === 'wpm');
+  const acc = missed.find((m) => m.target === 'acc');
+  const key = speed && acc ? 'result.missBoth' : speed ? 'result.missSpeed' : 'result.missAcc';
+  // A template names only the figures it shows.
+  return t(key, { wpm: speed?.got, twpm: speed?.goal, acc: acc?.got, tacc: acc?.goal });
+}
 
 /* ---------- the screen ---------- */
 
@@ -71,7 +88,7 @@ function card(lang, lesson, stars, open) {
     el('span', 'l-num', lessonName(lesson)),
     keys,
     starText,
-    el('span', 'l-target', open ? targetText(lesson) : t('lessons.locked')),
+    el('span', 'l-target', open ? inOrder(targetText(lesson), lang) : t('lessons.locked')),
   );
   if (open) {
     button.addEventListener('click', () => startLesson(lang, lesson.id));
@@ -86,7 +103,7 @@ function section(lang, stage, map) {
   const lessons = LESSONS[lang].filter((l) => l.stage === stage);
   const sec = el('section', 'stage-sec');
   const head = el('div', 'stage-head');
-  const title = el('h3', 'stage-title', t('lessons.stage' + stage));
+  const title = el('h2', 'stage-title', t('lessons.stage' + stage));
   const sum = lessons.reduce((n, l) => n + storedStars(map, l.id), 0);
   const count = el('span', 'stage-count', `★ ${sum}/${3 * lessons.length}`);
   count.dir = 'ltr';
@@ -123,10 +140,14 @@ export function init() {
   registerSource('lesson', {
     label: (opts) => {
       const lesson = getLesson(opts.lang, opts.lessonId);
-      return lesson ? `${lessonName(lesson)} · ${targetText(lesson)}` : t('modes.lesson');
+      return lesson ? inOrder(`${lessonName(lesson)} · ${targetText(lesson)}`, opts.lang) : t('modes.lesson');
     },
     title: 'result.lessonDone',
     stars: (opts, result) => starsFor(getLesson(opts.lang, opts.lessonId), result),
+    note: (opts, result) => {
+      const text = missedText(getLesson(opts.lang, opts.lessonId), result);
+      return text && inOrder(text, opts.lang);
+    },
     next: (opts) => {
       const id = nextLessonId(opts.lang, opts.lessonId);
       if (!id || !isUnlocked(opts.lang, id)) return null;

@@ -88,13 +88,15 @@ function starCells(lit) {
 
 /**
  * Fills the dialog for a (recorded) Session result and opens it.
- * how: { title: catalogue key; stars: 0 to 3, or null for none; again():
+ * how: { title: catalogue key; stars: 0 to 3, or null for none; note: a
+ * line under the stars (what a lesson run missed), or null; again():
  * the action of "Again"; next: { key: its catalogue key, start() }, or
  * null to hide the next button }.
  */
 export function showResult(result, how) {
   $('result-title').textContent = t(how.title);
   $('result-stars').replaceChildren(...(typeof how.stars === 'number' ? starCells(how.stars) : []));
+  $('result-note').textContent = how.note || '';
   $('result-grid').replaceChildren(
     resultCell(String(Math.round(result.wpm)), 'stats.wpm'),
     resultCell(Math.round(result.acc) + '%', 'stats.acc'),

@@ -11,6 +11,8 @@ import { el, svgEl } from './dom.js';
 import {
   CHART, filterRuns, totals, timeParts, daySlots, chartDays, chartModel, pathOf, historyRows, recentDays,
 } from './statsrules.js';
+import { getLesson } from './curriculum.js';
+import { isolateRuns } from './bidi.js';
 
 // Days of the chart that its text alternative reads out, newest first.
 const SPOKEN_DAYS = 7;
@@ -20,8 +22,8 @@ const $ = (id) => document.getElementById(id);
 let filter = 'all';
 let visible = false;
 
-
 const token = (name) => `var(--${name})`;
+const uiDir = () => (document.documentElement.dir === 'rtl' ? 'rtl' : 'ltr');
 
 function emptyMessage() {
   return el('p', 'empty-msg', t('progress.empty'));
@@ -109,27 +111,71 @@ function chartSvg(model, slots) {
   return svg;
 }
 
+// Which line is which: a sample of each line's stroke beside its name.
+function chartLegend() {
+  const legend = el('div', 'c-legend');
+  for (const [series, key] of [['speed', 'progress.chart.speed'], ['acc', 'progress.chart.acc']]) {
+    const item = el('span', 'c-legend-item');
+    item.append(el('span', `c-swatch c-swatch-${series}`), el('span', null, isolateRuns(t(key), uiDir())));
+    legend.append(item);
+  }
+  return legend;
+}
+
 function drawChart(runs) {
   const slots = daySlots(runs, chartDays(Date.now()));
   const model = chartModel(slots);
-  $('progress-chart').replaceChildren(model ? chartSvg(model, slots) : emptyMessage());
+  $('progress-chart').replaceChildren(...(model ? [chartSvg(model, slots), chartLegend()] : [emptyMessage()]));
+}
+
+// The practice a row was: a lesson run names its lesson and stage where
+// the entry says which lesson it was (entries from before it did not).
+function modeName(run) {
+  const lesson = run.mode === 'lesson' && run.lessonId ? getLesson(run.lang, run.lessonId) : null;
+  if (lesson) return `${t('lessons.lesson', { n: lesson.n })} · ${t('lessons.stage' + lesson.stage)}`;
+  return run.mode ? t('modes.' + run.mode) : '';
+}
+
+function cell(tag, className, content) {
+  const c = el(tag, className);
+  if (content instanceof Node) c.append(content);
+  else c.textContent = content;
+  return c;
 }
 
 function historyRow(run) {
-  const row = el('div', 'h-row');
+  const row = el('tr', 'h-row');
   row.append(
-    el('span', 'h-date', run.date),
-    el('span', 'chip', run.lang ? t('lang.' + run.lang) : ''),
-    el('span', 'h-mode', run.mode ? t('modes.' + run.mode) : ''),
-    el('b', 'h-wpm', String(Math.round(run.wpm))),
-    el('span', 'h-acc', Math.round(run.acc) + '%'),
+    cell('td', 'h-date', run.date),
+    cell('td', 'h-lang', el('span', 'chip', run.lang ? t('lang.' + run.lang) : '')),
+    cell('td', 'h-mode', modeName(run)),
+    cell('td', 'h-wpm', isolateRuns(t('history.wpm', { n: Math.round(run.wpm) }), uiDir())),
+    cell('td', 'h-acc', isolateRuns(Math.round(run.acc) + '%', uiDir())),
   );
   return row;
 }
 
+// The list is a table: its column heads name what each figure is.
+function historyTable(runs) {
+  const head = el('tr', 'h-head');
+  for (const [className, key] of [['h-date', 'history.date'], ['h-lang', 'settings.lang'], ['h-mode', 'history.mode'],
+    ['h-wpm', 'stats.wpm'], ['h-acc', 'stats.acc']]) {
+    const th = cell('th', className, t(key));
+    th.scope = 'col';
+    head.append(th);
+  }
+  const table = el('table', 'h-table');
+  const thead = el('thead');
+  thead.append(head);
+  const tbody = el('tbody');
+  tbody.append(...runs.map(historyRow));
+  table.append(thead, tbody);
+  return table;
+}
+
 function drawHistory(runs) {
   const rows = historyRows(runs);
-  $('history-list').replaceChildren(...(rows.length ? rows.map(historyRow) : [emptyMessage()]));
+  $('history-list').replaceChildren(rows.length ? historyTable(rows) : emptyMessage());
 }
 
 /** Draws the totals, the chart and the history from the filtered runs. */

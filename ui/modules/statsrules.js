@@ -36,6 +36,7 @@ export function readRun(entry) {
     date: text(entry.date),
     lang: text(entry.lang),
     mode: text(entry.mode),
+    lessonId: text(entry.lessonId),
     wpm: count(entry.wpm),
     acc: count(entry.acc),
     chars: count(entry.chars),

@@ -43,6 +43,7 @@ const sources = new Map();
  *   a timed run shows its countdown instead;
  * - title: catalogue key of the result dialog's title (default `result.done`);
  * - stars(opts, result): 0 to 3 stars to show in the result dialog, or null;
+ * - note(opts, result): a line of text under the stars, or null for none;
  * - next(opts, result): the next button, { key, start() }, or null to hide it
  *   (default: `result.newText`, the same options again).
  * stars and next are asked after the run has been recorded, so they see
@@ -223,6 +224,7 @@ function finish(now = performance.now()) {
   result.showResult(done, {
     title: source.title || 'result.done',
     stars: source.stars ? source.stars(opts, done) : null,
+    note: source.note ? source.note(opts, done) : null,
     again: restart,
     next: source.next ? source.next(opts, done) : { key: 'result.newText', start: () => startPractice(opts) },
   });

@@ -103,7 +103,10 @@ export function applySession(data, result, today, yesterday) {
 
   if (!Array.isArray(data.history)) data.history = [];
   const { date, lang, mode, wpm, acc, errors, chars, seconds } = result;
-  data.history.push({ date, lang, mode, wpm, acc, errors, chars, seconds });
+  const entry = { date, lang, mode, wpm, acc, errors, chars, seconds };
+  // A lesson run keeps which lesson it was, so the history can name it.
+  if (mode === 'lesson' && typeof result.lessonId === 'string') entry.lessonId = result.lessonId;
+  data.history.push(entry);
   if (data.history.length > HISTORY_CAP) data.history.splice(0, data.history.length - HISTORY_CAP);
 
   if (!isPlainObject(data.errorMap[lang])) data.errorMap[lang] = {};
