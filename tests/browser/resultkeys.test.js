@@ -75,13 +75,15 @@ for (const engine of ENGINES) describe(engine, () => {
     const [{ text }] = await starts(page);
     const keys = await keysFor(page, 'en', text);
     await page.keyboard.pressAll(keys.slice(0, -1));
-    await page.keyboard.down(keys.at(-1));
-    assert.equal((await dialog(page)).open, true);
-    await page.clock.runFor(2000);
-    for (const key of ['Enter', 'Space']) await page.keyboard.press(key);
-    assert.equal((await dialog(page)).open, true, 'the held key still down');
-    assert.equal((await starts(page)).length, 1);
-    await page.keyboard.up(keys.at(-1));
+    // The last key goes down, ends the run, and stays down (repeating).
+    await page.keyboard.holdDuring(keys.at(-1), async () => {
+      await page.waitForFunction(() => document.getElementById('result-modal').classList.contains('open'));
+      await page.clock.runFor(2000);
+      await page.keyboard.pressAll(['Enter', 'Space']);
+      assert.equal((await dialog(page)).open, true, 'the held key still down');
+      assert.equal((await starts(page)).length, 1);
+    });
+    await page.waitForFunction(async () => (await import('/modules/shell.js')).keysHeld().length === 0);
     await page.keyboard.press('Space');
     assert.equal((await dialog(page)).open, false);
     assert.deepEqual((await starts(page)).slice(1).map((s) => s.lessonId), ['1-3']);
