@@ -16,7 +16,7 @@ let again = null;
 let next = null;
 // What had the focus before the dialog opened; it gets it back on closing.
 let returnFocus = null;
-// The keys the dialog refuses since it opened (keyguard.js).
+// While the dialog is open: the keys it refuses since it opened (keyguard.js).
 let guard = null;
 
 /** Whether the dialog is open. */
@@ -52,6 +52,7 @@ export function closeModal() {
   const modal = $('result-modal');
   const wasOpen = modal.classList.contains('open');
   modal.classList.remove('open');
+  guard = null;
   refreshUiLock();
   if (!wasOpen) return;
   const back = returnFocus;
@@ -68,13 +69,13 @@ const pressedAt = (e) => pressTime(performance.now(), new Event('').timeStamp - 
 // button, no Tab, no Escape); a refused release only loses its default
 // action, so the on-screen keyboard still sees its key come up.
 function guardKeyDown(e) {
-  if (!isOpen() || !guard || guard.down(keyName(e), pressedAt(e))) return;
+  if (!guard || guard.down(keyName(e), pressedAt(e))) return;
   e.preventDefault();
   e.stopPropagation();
 }
 
 function guardKeyUp(e) {
-  if (!isOpen() || !guard || guard.up(keyName(e))) return;
+  if (!guard || guard.up(keyName(e))) return;
   e.preventDefault();
 }
 
