@@ -1,6 +1,8 @@
-// The application's own services: its version, the portable test and the
-// process service (relaunch, exit).
+// The application's own services: its version, the portable test, the
+// process service (relaunch, exit), and what the host offers.
 #include <memory>
+#include <set>
+#include <string>
 
 #include "service_groups.h"
 #include "yazvil/app_info.h"
@@ -49,6 +51,15 @@ ServiceGroup processService(HostPlatform& platform) {
           {}};
 }
 
+ServiceGroup offersService(std::set<std::string, std::less<>> answered) {
+  answered.insert("offers");
+  return {{{"offers", Scope::none(),
+            [answered = std::move(answered)](const nlohmann::json& args, const std::shared_ptr<Responder>& r) {
+              r->succeed(answered.contains(stringArg(args, "op")));
+            }}},
+          {}};
+}
+
 std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
   std::vector<ServiceGroup> groups;
   groups.push_back(versionService());
@@ -56,8 +67,19 @@ std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
   groups.push_back(portableTest(context.platform));
   groups.push_back(processService(context.platform));
   groups.push_back(httpService(context.background, context.transfers, context.network));
-  groups.push_back(updateService(context.platform, context.background, context.update));
+  // Without an update host (or the key its packages are checked with) there
+  // is nothing to check against: the page is granted no update operation.
+  if (!context.update.endpoint.empty() && !context.update.publicKey.empty()) {
+    groups.push_back(updateService(context.platform, context.background, context.update));
+  }
   groups.push_back(storageService(context.background, context.storageFolders));
+  std::set<std::string, std::less<>> answered;
+  for (const auto& group : groups) {
+    for (const auto& operation : group.operations) {
+      if (operation.run) answered.insert(operation.name);
+    }
+  }
+  groups.push_back(offersService(std::move(answered)));
   return groups;
 }
 

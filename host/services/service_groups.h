@@ -11,9 +11,14 @@
 //                     close                        and install granted alone,
 //                                                  without a handler)
 //   storage service   storageStatus                (on the workers)
+//   offers            offers {op}: whether this build answers op, so the
+//                     page offers only what can work
+//
+// A build without an update endpoint and key registers no update service.
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +55,8 @@ ServiceGroup httpService(Background& background, TransferEngine& transfers, cons
 ServiceGroup updateService(HostPlatform& platform, Background& background, UpdateConfig config);
 // `folders`: where the web view keeps the learner's data, checked in order.
 ServiceGroup storageService(Background& background, std::vector<std::filesystem::path> folders);
+// `answered`: the operations with a handler in this build (offers is added).
+ServiceGroup offersService(std::set<std::string, std::less<>> answered);
 
 // What the services of the main window are built from.
 struct ServiceContext {

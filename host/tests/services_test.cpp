@@ -19,7 +19,16 @@ namespace {
 
 constexpr const char* kOwnPage = "yazvil://app/";
 
-// The main window's services over a fake platform.
+// An update host and its key, as a maker's build names them.
+yazvil::UpdateConfig withUpdates() {
+  yazvil::UpdateConfig config;
+  config.endpoint = "https://updates.example/yazvil/latest.json";
+  config.publicKey = "a2V5";
+  return config;
+}
+
+// The main window's services over a fake platform; `update` empty: a build
+// that names no update host.
 struct MainWindow {
   FakePlatform platform;
   QueueMainLoop loop;
@@ -27,9 +36,9 @@ struct MainWindow {
   yazvil::Background background{loop, workers};
   yazvil::TransferEngine transfers;
   yazvil::Services services;
-  explicit MainWindow(std::string feedbackHost)
+  explicit MainWindow(std::string feedbackHost, yazvil::UpdateConfig update = withUpdates())
       : services("main", yazvil::mainWindowServices(
-                             {platform, background, transfers, {std::move(feedbackHost), ""}, {}, {}})) {}
+                             {platform, background, transfers, {std::move(feedbackHost), ""}, std::move(update), {}})) {}
 };
 
 yazvil::PermissionSet mainWindowPermissions(std::string feedbackHost) {
@@ -128,6 +137,7 @@ TEST_F(ServicesTest, BadRequestsFailCleanly) {
       {R"({"op":"download"})", "unknown operation download"},
       {R"({"op":"downloadAndInstall","args":{"rid":7}})", "unknown update handle"},
       {R"({"op":"check","args":{"timeout":0}})", "timeout out of range"},
+      {R"({"op":"offers"})", "missing text argument op"},
       {"{nope", "not valid JSON"},
   };
   for (const auto& [request, message] : cases) {
@@ -210,7 +220,7 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
   }
   const std::set<std::string> handled{"getVersion", "openUrl",          "is_portable", "relaunch", "exit",
                                       "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close",
-                                      "feedbackHost", "storageStatus"};
+                                      "feedbackHost", "storageStatus", "offers"};
   // Granted, though the page uses downloadAndInstall instead.
   const std::set<std::string> toCome{"download", "install"};
   EXPECT_EQ(offered, handled);
@@ -221,6 +231,40 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
   // handler reads.
   EXPECT_STREQ(set.grants().at("openUrl").addressArg, "url");
   EXPECT_STREQ(set.grants().at("fetch").addressArg, "url");
+}
+
+// The page asks what this build answers before it offers it: an operation
+// granted without a handler is not offered.
+TEST(MainWindowServices, OffersAnswersWhatThisBuildAnswers) {
+  MainWindow host("");
+  const auto offers = [&](const char* op) {
+    auto responder = std::make_shared<RecordingResponder>();
+    host.services.handle("main", kOwnPage, json{{"op", "offers"}, {"args", {{"op", op}}}}.dump(), responder);
+    return responder->outcomes.at(0);
+  };
+  for (const char* op : {"check", "getVersion", "fetch", "offers"}) EXPECT_EQ(offers(op), (json{{"ok", true}, {"value", true}})) << op;
+  for (const char* op : {"download", "install", "launchMissiles", ""}) EXPECT_EQ(offers(op)["value"], false) << op;
+}
+
+// A build that names no update host, or names one without the key that
+// checks its packages, grants no update operation: nothing can reach the
+// network for updates, and the page learns there is no check.
+TEST(MainWindowServices, WithoutAnUpdateHostOrKeyNothingOfTheUpdateService) {
+  yazvil::UpdateConfig keyless = withUpdates();
+  keyless.publicKey.clear();
+  for (auto config : {yazvil::UpdateConfig{}, keyless}) {
+    MainWindow host("", config);
+    for (const char* op : {"check", "downloadAndInstall", "close", "download", "install"}) {
+      EXPECT_FALSE(host.services.permissions().grants().contains(op)) << op;
+      auto responder = std::make_shared<RecordingResponder>();
+      host.services.handle("main", kOwnPage, json{{"op", op}, {"args", {{"timeout", 1000}}}}.dump(), responder);
+      EXPECT_EQ(responder->outcomes.at(0)["error"], std::string("unknown operation ") + op);
+    }
+    auto responder = std::make_shared<RecordingResponder>();
+    host.services.handle("main", kOwnPage, R"({"op":"offers","args":{"op":"check"}})", responder);
+    EXPECT_EQ(responder->outcomes.at(0), (json{{"ok", true}, {"value", false}}));
+    EXPECT_TRUE(host.services.offers("getVersion"));
+  }
 }
 
 TEST(MainWindowServices, BringTheLinkInterceptionScriptOnce) {

@@ -185,6 +185,14 @@ async function openChromium(opts) {
         await pw.keyboard.down(k);
         for (let t = REPEAT_DELAY_MS; t < ms; t += REPEAT_EVERY_MS) await pw.keyboard.down(k);
         await pw.keyboard.up(k);
+      },
+      holdDuring: async (k, action) => {
+        await pw.keyboard.down(k);
+        try {
+          return await action();
+        } finally {
+          await pw.keyboard.up(k);
+        }
       } },
     mouse: {
       click: (x, y) => pw.mouse.click(x, y),
@@ -372,6 +380,8 @@ async function openWebkit(opts) {
       // WebDriver sends one key-down for a held key; the X server repeats a
       // key held on it, as a learner's keyboard does.
       hold: (k, ms) => webkit.holdKey(app, k, ms),
+      // Held on the X server too, with its repeats, while `action()` runs.
+      holdDuring: (k, action) => webkit.holdKeyDuring(app, k, action),
     },
     mouse: {
       click: (x, y) => driver.actions().move(at(x, y)).click().perform(),

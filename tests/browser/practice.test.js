@@ -8,6 +8,7 @@
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { ENGINES, openApp, closeAll, storedData, textStates, keysFor } from './driver.js';
+import { QUIET_MS } from '../../ui/modules/keyguard.js';
 
 after(closeAll);
 
@@ -199,7 +200,7 @@ for (const engine of ENGINES) describe(engine, () => {
   });
 
   test('the result dialog takes the focus: its primary action first, Tab goes round it, Enter acts in it, the focus comes back', async () => {
-    const { page, close } = await openApp(engine);
+    const { page, close } = await openApp(engine, { clock: {} });
     const text = 'ab ab ab ab';
     const active = () => page.evaluate(() => document.activeElement?.id || null);
     const shown = () => page.evaluate(() => document.getElementById('text-display').textContent);
@@ -208,6 +209,8 @@ for (const engine of ENGINES) describe(engine, () => {
     await page.evaluate(() => document.getElementById('btn-new-text').focus());
     await typeText(page, 'en', text);
     assert.equal(await active(), 'btn-result-next');
+    // The dialog takes keys once its quiet moment is over.
+    await page.clock.runFor(QUIET_MS);
     const round = [];
     for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab']) {
       await page.keyboard.press(key);
@@ -223,6 +226,7 @@ for (const engine of ENGINES) describe(engine, () => {
       assert.equal(await page.$eval('#result-modal', (e) => e.classList.contains('open')), false, key);
       assert.equal(await active(), 'btn-new-text', `${key}: the focus is back`);
       await typeText(page, 'en', text);
+      await page.clock.runFor(QUIET_MS);
     }
     await page.keyboard.press('Escape');
     assert.equal(await active(), 'btn-new-text', 'Escape: the focus is back');
@@ -286,11 +290,12 @@ for (const engine of ENGINES) describe(engine, () => {
   });
 
   test('a run of 9 correct characters is shown but not recorded; 10 are', async () => {
-    const { page, close } = await openApp(engine);
+    const { page, close } = await openApp(engine, { clock: {} });
     for (const [text, recorded] of [['ababababa', false], ['ababababab', true]]) {
       await start(page, { mode: 'free', lang: 'en', text });
       await typeText(page, 'en', text);
       assert.equal(await page.$eval('#result-modal', (e) => e.classList.contains('open')), true);
+      await page.clock.runFor(QUIET_MS);
       await page.keyboard.press('Escape');
       const stored = await storedData(page);
       assert.equal(stored ? stored.history.length : 0, recorded ? 1 : 0, text);
@@ -322,6 +327,7 @@ for (const engine of ENGINES) describe(engine, () => {
       const text = 'ab ab ab ab';
       await start(page, { mode: 'free', lang: 'en', text });
       await typeOver(page, 'en', text, ms);
+      await page.clock.runFor(QUIET_MS);
       await page.keyboard.press('Escape');
     };
     const goalToasts = () => page.$$eval('#toast-zone .toast .t-ic', (els) => els.filter((e) => e.textContent === '🎯').length);
@@ -372,7 +378,7 @@ for (const engine of ENGINES) describe(engine, () => {
   });
 
   test('Escape closes one layer at a time and never touches the run; the lock blocks keys', async () => {
-    const { page, close } = await openApp(engine);
+    const { page, close } = await openApp(engine, { clock: {} });
     await start(page, { mode: 'free', lang: 'en', text: 'abc abc abc' });
     await page.keyboard.press('KeyA');
     await page.evaluate(async () => {
@@ -383,6 +389,7 @@ for (const engine of ENGINES) describe(engine, () => {
     await page.keyboard.press('KeyB');
     assert.equal((await state(page)).hits, 1, 'locked: the key does not count');
     const layers = () => page.evaluate(() => ['result-modal', 'settings-panel', 'overlay'].map((id) => document.getElementById(id).classList.contains('open')));
+    await page.clock.runFor(QUIET_MS);
     await page.keyboard.press('Escape');
     assert.deepEqual(await layers(), [false, true, true]);
     await page.keyboard.press('Escape');

@@ -3,10 +3,12 @@
 // host and feedback host are the loopback server started here, so the
 // requests are the real host's; Chromium has no host, and a stand-in bridge
 // answers the same operations. Focus, Escape (refused while an update
-// downloads), the texts in the four languages, and what the form sends.
+// downloads), the texts in the four languages, and what the form sends; an
+// automatic offer that waits for the learner's typing to pause; and the
+// usual build, which names no host and offers neither.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll } from './driver.js';
+import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
 import { execFile } from 'node:child_process';
 import { chmod, copyFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -56,6 +58,8 @@ function fakeHost(feedbackHost, manifest) {
     const manifest = ${JSON.stringify(manifest)};
     window.yvHost = Object.freeze({ invoke(op, args, onEvent) {
       switch (op) {
+        case 'offers': return Promise.resolve(['getVersion', 'is_portable', 'feedbackHost', 'check', 'close',
+          'downloadAndInstall', 'fetch', 'cancelFetch', 'offers'].includes(args.op));
         case 'getVersion': return Promise.resolve('1.1.0');
         case 'is_portable': return Promise.resolve(false);
         case 'feedbackHost': return Promise.resolve(${JSON.stringify(feedbackHost)});
@@ -103,14 +107,18 @@ for (const engine of ENGINES) describe(engine, () => {
       assert.deepEqual(await lockState(page), { open: false, locked: false });
       await page.clock.runFor(100);
       await page.waitForFunction(() => document.getElementById('update-modal').classList.contains('open'));
-      assert.equal(await focused(page), 'btn-update-now');
+      // The dialog itself has the focus, not one of its buttons.
+      assert.equal(await focused(page), 'modal-box');
+      assert.equal(await page.evaluate(() => document.getElementById('update-modal').contains(document.activeElement)), true);
       assert.equal(await page.textContent('#update-notes'), NOTES);
       assert.equal(await page.evaluate(() => document.getElementById('update-notes').classList.contains('hidden')), false);
-      // Tab stays inside the dialog.
+      // Tab reaches the buttons and stays inside the dialog.
       await page.keyboard.press('Tab');
       assert.equal(await focused(page), 'btn-update-later');
       await page.keyboard.press('Tab');
       assert.equal(await focused(page), 'btn-update-now');
+      await page.keyboard.press('Tab');
+      assert.equal(await focused(page), 'btn-update-later');
 
       const seen = new Set();
       for (const lang of LANGS) {
@@ -129,7 +137,8 @@ for (const engine of ENGINES) describe(engine, () => {
         button: document.getElementById('btn-check-update').textContent,
         primary: document.getElementById('btn-check-update').classList.contains('primary'),
         hidden: document.getElementById('update-row').classList.contains('hidden'),
-      })), { version: 'v1.1.0', button: 'Update to v1.2.0', primary: true, hidden: false });
+        buttonHidden: document.getElementById('btn-check-update').classList.contains('hidden'),
+      })), { version: 'v1.1.0', button: 'Update to v1.2.0', primary: true, hidden: false, buttonHidden: false });
 
       // Escape closes an idle dialog and stores no snooze.
       await page.keyboard.press('Escape');
@@ -173,6 +182,61 @@ for (const engine of ENGINES) describe(engine, () => {
         // The real host asked the loopback server, with the manifest's address.
         assert.ok(server.requests.some((r) => r.path === '/yazvil/latest.json'));
       }
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+
+  test('an offer that arrives mid-run waits for a pause in the typing and opens on the dialog: no key typed installs', async () => {
+    const { page, errors, close } = await open({ clock: {}, data: { settings: { lang: 'en' } } });
+    const GAP = 110;
+    const downloads = () => (engine === 'webkit'
+      ? server.requests.filter((r) => r.path === '/stall').length
+      : page.evaluate(() => (window.__fakeHost.emit ? 1 : 0)));
+    const before = await downloads();
+    const typeInRhythm = async (chords) => {
+      for (const chord of chords) {
+        await page.keyboard.press(chord);
+        await page.clock.runFor(GAP);
+      }
+    };
+    const hits = async () => (await page.evaluate(() => window.__yv.typing.getState())).hits;
+    try {
+      const text = await page.evaluate(() => document.getElementById('text-display').textContent);
+      const keys = await keysFor(page, 'en', text.slice(0, 30));
+      assert.ok(keys.includes('Space'));
+      // The check goes out at six seconds, between two keys; its answer comes mid-run.
+      await page.clock.runFor(5900);
+      await typeInRhythm(keys.slice(0, 2));
+      await page.waitForFunction(() => window.__yv.updater.pendingUpdate() !== null);
+      assert.deepEqual(await lockState(page), { open: false, locked: false });
+      // The typing goes on, spaces and all: every key counts in the run.
+      await typeInRhythm(keys.slice(2));
+      assert.equal(await hits(), 30);
+      assert.deepEqual(await lockState(page), { open: false, locked: false });
+      // A pause to think, shorter than three seconds: still nothing.
+      await page.clock.runFor(2800 - GAP);
+      assert.deepEqual(await lockState(page), { open: false, locked: false });
+      // Three seconds without a key: the offer shows, the dialog itself focused.
+      await page.clock.runFor(200);
+      assert.deepEqual(await lockState(page), { open: true, locked: true });
+      assert.equal(await focused(page), 'modal-box');
+      // Keys the hands go on typing act on nothing: no download, no run keystroke.
+      await typeInRhythm(['Space', 'Enter', 'KeyA', 'Space']);
+      assert.deepEqual(await lockState(page), { open: true, locked: true });
+      assert.equal(await page.evaluate(() => document.getElementById('update-progress').classList.contains('hidden')), true);
+      assert.equal(await downloads(), before);
+      assert.equal(await hits(), 30);
+      // The learner reaches "Update now" on purpose, and Enter then starts it.
+      await page.keyboard.pressAll(['Tab', 'Tab']);
+      assert.equal(await focused(page), 'btn-update-now');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !document.getElementById('update-progress').classList.contains('hidden'));
+      if (engine === 'webkit') {
+        for (let i = 0; i < 100 && await downloads() === before; i++) await new Promise((r) => setTimeout(r, 50));
+      }
+      assert.equal(await downloads(), before + 1);
       assert.deepEqual(errors, []);
     } finally {
       await close();
@@ -257,6 +321,43 @@ for (const engine of ENGINES) describe(engine, () => {
       await page.keyboard.press('Escape');
       assert.deepEqual(await layers(), [false, false, false]);
       assert.equal(await focused(page), 'btn-settings');
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+});
+
+// The usual build names no update host and no feedback host: it offers
+// neither, and its host can reach nothing, while the row still shows the
+// version.
+describe('webkit: the usual build offers no updates and no feedback', { skip: !ENGINES.includes('webkit') }, () => {
+  test('no check button, no feedback entry, the version shown; the host refuses both services', async () => {
+    const { page, errors, close } = await openApp('webkit', { clock: {} });
+    try {
+      await page.waitForFunction(() => document.getElementById('app-version').textContent !== '');
+      await page.clock.runFor(10_000);
+      const shown = await page.evaluate(() => ({
+        row: !document.getElementById('update-row').classList.contains('hidden'),
+        version: document.getElementById('app-version').textContent,
+        check: !document.getElementById('btn-check-update').classList.contains('hidden'),
+        feedback: !document.getElementById('feedback-entry').classList.contains('hidden'),
+        dialog: document.getElementById('update-modal').classList.contains('open'),
+      }));
+      assert.deepEqual(shown, { row: true, version: 'v1.1.0', check: false, feedback: false, dialog: false });
+      const asked = await page.evaluate(async (port) => {
+        const ask = (op, args) => window.yvHost.invoke(op, args).then((v) => ({ value: v }), (e) => ({ error: e.message }));
+        return {
+          offersCheck: await ask('offers', { op: 'check' }),
+          check: await ask('check', { timeout: 1000 }),
+          feedbackHost: await ask('feedbackHost', {}),
+          fetch: await ask('fetch', { url: `https://127.0.0.1:${port}/api/app-feedback`, method: 'POST', body: '{}' }),
+        };
+      }, server.port);
+      assert.deepEqual(asked.offersCheck, { value: false });
+      assert.deepEqual(asked.check, { error: 'unknown operation check' });
+      assert.deepEqual(asked.feedbackHost, { value: null });
+      assert.match(asked.fetch.error, /not permitted/);
       assert.deepEqual(errors, []);
     } finally {
       await close();

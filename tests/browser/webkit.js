@@ -257,6 +257,11 @@ const X_KEYS = { Space: 'space', Enter: 'Return', Escape: 'Escape', Backspace: '
  * so the server sends its automatic repeats to the focused window.
  */
 export async function holdKey(app, name, ms) {
+  await holdKeyDuring(app, name, () => new Promise((r) => setTimeout(r, ms)));
+}
+
+/** Holds key `name` down on the X server while `action()` runs, then lets it go. */
+export async function holdKeyDuring(app, name, action) {
   let key = X_KEYS[name];
   if (/^Key[A-Z]$/.test(name)) key = name.slice(3).toLowerCase();
   else if (/^Digit[0-9]$/.test(name)) key = name.slice(5);
@@ -267,8 +272,11 @@ export async function holdKey(app, name, ms) {
   await execFileP('xdotool', ['windowraise', win], { env });
   await execFileP('xdotool', ['windowfocus', '--sync', win], { env });
   await execFileP('xdotool', ['keydown', key], { env });
-  await new Promise((r) => setTimeout(r, ms));
-  await execFileP('xdotool', ['keyup', key], { env });
+  try {
+    return await action();
+  } finally {
+    await execFileP('xdotool', ['keyup', key], { env });
+  }
 }
 
 /**

@@ -100,7 +100,8 @@ const UPDATE_PROBE = `
   while (!modal.classList.contains('open')) await new Promise((r) => setTimeout(r, 50));
   log('dialog', { title: $('update-title').textContent, versions: $('update-versions').textContent,
     notes: $('update-notes').textContent, notesShown: !$('update-notes').classList.contains('hidden'),
-    now: $('btn-update-now').textContent, focused: document.activeElement && document.activeElement.id });
+    now: $('btn-update-now').textContent,
+    focused: document.activeElement && (document.activeElement.id || document.activeElement.className) });
   new MutationObserver(() => log('status', { text: $('update-status').textContent, bar: $('update-bar').style.inlineSize }))
     .observe($('update-status'), { childList: true, characterData: true, subtree: true });
   new MutationObserver((records) => {
@@ -238,7 +239,8 @@ test('a whole update: 1.1.0 finds 1.2.0, installs it with progress, ends, and 1.
     const dialog = await app.waitForReport('dialog', 60_000);
     assert.deepEqual(dialog, {
       title: 'يېڭى نەشرى چىقتى!', versions: 'ھازىرقى: v1.1.0 · يېڭى: v1.2.0', notes: NOTES, notesShown: true,
-      now: 'ھازىرلا يېڭىلاش', focused: 'btn-update-now',
+      // The dialog itself has the focus: a key the learner is typing starts nothing.
+      now: 'ھازىرلا يېڭىلاش', focused: 'modal-box',
     });
     assert.deepEqual(await app.waitForReport('afterEscape'), { open: true, busy: true });
     // The old program ends with 0 once the installer has started.

@@ -3,9 +3,11 @@
 // the next button. What the title, the stars and the next button are comes
 // from the run's practice source, through the engine; this module only
 // draws them. It is a dialog layer of the shell.
-import { LEVEL, registerLayer, refreshUiLock, isScreen, showScreen } from './shell.js';
+import { LEVEL, registerLayer, refreshUiLock, isScreen, showScreen, keyName, keysHeld } from './shell.js';
 import { t } from './i18n.js';
 import { formatTime } from './typingrules.js';
+import { pressTime } from './run.js';
+import { KeyGuard } from './keyguard.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -14,6 +16,8 @@ let again = null;
 let next = null;
 // What had the focus before the dialog opened; it gets it back on closing.
 let returnFocus = null;
+// While the dialog is open: the keys it refuses since it opened (keyguard.js).
+let guard = null;
 
 /** Whether the dialog is open. */
 export function isOpen() {
@@ -28,11 +32,15 @@ function buttons() {
 /**
  * Opens the dialog, recomputes the UI lock, and moves the focus to its
  * primary action, so that Enter and Space act in the dialog and never on a
- * button hidden behind it.
+ * button hidden behind it; the keys still being typed when it opens are
+ * kept from it (keyguard.js).
  */
 export function openModal() {
   const modal = $('result-modal');
-  if (!modal.classList.contains('open')) returnFocus = document.activeElement;
+  if (!modal.classList.contains('open')) {
+    returnFocus = document.activeElement;
+    guard = new KeyGuard(performance.now(), keysHeld());
+  }
   modal.classList.add('open');
   refreshUiLock();
   const shown = buttons();
@@ -44,12 +52,31 @@ export function closeModal() {
   const modal = $('result-modal');
   const wasOpen = modal.classList.contains('open');
   modal.classList.remove('open');
+  guard = null;
   refreshUiLock();
   if (!wasOpen) return;
   const back = returnFocus;
   returnFocus = null;
   if (back?.isConnected && back !== document.body) back.focus();
   else document.activeElement?.blur();
+}
+
+// When a key was pressed, on the events' own clock: a key that waited
+// behind the dialog's first frame still counts as pressed in its quiet moment.
+const pressedAt = (e) => pressTime(performance.now(), new Event('').timeStamp - e.timeStamp);
+
+// Ahead of every other key listener. A refused press reaches nothing (no
+// button, no Tab, no Escape); a refused release only loses its default
+// action, so the on-screen keyboard still sees its key come up.
+function guardKeyDown(e) {
+  if (!guard || guard.down(keyName(e), pressedAt(e))) return;
+  e.preventDefault();
+  e.stopPropagation();
+}
+
+function guardKeyUp(e) {
+  if (!guard || guard.up(keyName(e))) return;
+  e.preventDefault();
 }
 
 // Tab and Shift+Tab go round the dialog's buttons while it is open. The
@@ -123,6 +150,9 @@ export function showResult(result, how) {
 
 export function init() {
   registerLayer({ id: 'result-modal', level: LEVEL.dialog, isOpen, close: closeModal });
+  window.addEventListener('keydown', guardKeyDown, true);
+  window.addEventListener('keyup', guardKeyUp, true);
+  window.addEventListener('blur', () => guard?.letGo());
   window.addEventListener('keydown', keepFocusInside);
   // Each button closes the dialog first and brings the learner home (a
   // timed test may have ended behind another screen), so that the run it

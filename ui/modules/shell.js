@@ -109,6 +109,39 @@ export function holdFocus(el) {
   });
 }
 
+/* ---------- the learner's hands ---------- */
+
+// The keys down now and when the last key or mouse button went down, seen
+// before anything else handles them: a dialog that opens unasked must not
+// open under, or act on, keys that were part of the typing.
+const held = new Set();
+let lastInputAt = -Infinity;
+
+/** A key's name for telling presses apart: its physical code, else its value. */
+export const keyName = (e) => e.code || e.key;
+
+/** The keys down now, as the window saw them go down and not yet up. */
+export function keysHeld() {
+  return [...held];
+}
+
+/** When (performance.now()) a key or a mouse button last went down; -Infinity before any. */
+export function lastInput() {
+  return lastInputAt;
+}
+
+function watchHands() {
+  const input = () => { lastInputAt = performance.now(); };
+  window.addEventListener('keydown', (e) => {
+    held.add(keyName(e));
+    input();
+  }, true);
+  window.addEventListener('keyup', (e) => held.delete(keyName(e)), true);
+  window.addEventListener('pointerdown', input, true);
+  // Releases made while another window has the keyboard never come here.
+  window.addEventListener('blur', () => held.clear());
+}
+
 /* ---------- toasts ---------- */
 
 /** Shows a toast for 3.2 s (gone at 3.65 s); message and icon are set as text. */
@@ -138,5 +171,6 @@ export function init() {
   $('btn-lessons').addEventListener('click', () => showScreen('lessons'));
   for (const b of document.querySelectorAll('.btn-back')) b.addEventListener('click', () => showScreen('home'));
   $('overlay').addEventListener('click', onOverlayClick);
+  watchHands();
   window.addEventListener('keydown', onEscape);
 }

@@ -5,13 +5,20 @@
 // (a portable copy). The dialog is a layer of the shell that refuses to
 // close while a download or install runs. Nothing here is saved except the
 // learner's "Later" (`updateSnooze`).
+//
+// A build without an update host offers no `check`: the row then shows the
+// version alone, and nothing here asks the network anything. The automatic
+// offer waits for a pause in the learner's typing and opens with the focus
+// on the dialog, not on a button, so no key meant for the text installs.
 import { bus } from './bus.js';
 import { store } from './store.js';
-import { LEVEL, holdFocus, registerLayer, refreshUiLock, toast } from './shell.js';
+import { LEVEL, holdFocus, keysHeld, lastInput, registerLayer, refreshUiLock, toast, uiLocked } from './shell.js';
 import { bridge, invoke, openExternal } from './host.js';
 import { t } from './i18n.js';
 import { todayStr } from './userdata.js';
-import { failureMessage, isSnoozed, platformKeyOf, portableAddress, progressPercent } from './updaterules.js';
+import {
+  failureMessage, isSnoozed, offerDelay, platformKeyOf, portableAddress, progressPercent,
+} from './updaterules.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -24,6 +31,7 @@ let busy = false; // from "Update now" until the install fails
 let portable = false;
 let status = null; // what the status line says: { key, vars }, kept for a language change
 let returnFocus = null;
+let offerWaiting = false; // an automatic offer waits for the learner to pause
 
 const v = (version) => 'v' + version;
 
@@ -75,14 +83,19 @@ function fill() {
   setButtonsEnabled(true);
 }
 
-/** Fills and opens the dialog; does nothing without a pending update. */
+/**
+ * Fills and opens the dialog; does nothing without a pending update. The
+ * dialog itself takes the focus, never "Update now": it may open while
+ * the learner's hands are on the keys, and Tab reaches its buttons.
+ */
 export function openModal() {
   if (!pending) return;
+  offerWaiting = false;
   fill();
   if (!isOpen()) returnFocus = document.activeElement;
   $('update-modal').classList.add('open');
   refreshUiLock();
-  $('btn-update-now').focus();
+  $('update-modal').querySelector('.modal-box').focus();
 }
 
 /** Closes the dialog, unless a download or install runs: then false. */
@@ -133,11 +146,24 @@ export async function check() {
   }
 }
 
+// Opens the automatic offer once the learner pauses (updaterules.js); a
+// dialog opened meanwhile by the learner ends the wait.
+function offerWhenQuiet() {
+  if (!offerWaiting || !pending) return;
+  const wait = offerDelay({ now: performance.now(), lastInputAt: lastInput(), keysHeld: keysHeld().length, layerOpen: uiLocked() });
+  if (wait > 0) {
+    setTimeout(offerWhenQuiet, wait);
+    return;
+  }
+  if (!isSnoozed(store.data.updateSnooze, pending.version, todayStr())) openModal();
+}
+
 async function autoCheck() {
   try {
     const update = await check();
     if (!update || isSnoozed(store.data.updateSnooze, update.version, todayStr())) return;
-    openModal();
+    offerWaiting = true;
+    offerWhenQuiet();
   } catch (e) {
     console.warn('update check failed:', e && e.message ? e.message : e);
   }
@@ -171,7 +197,8 @@ function later() {
 async function install() {
   if (!pending || busy) return;
   if (portable) {
-    const url = portableAddress(pending.rawJson, platformKeyOf(navigator.userAgent));
+    const url = portableAddress(pending.rawJson, platformKeyOf(navigator.userAgent),
+      (refused) => console.warn('update: not an https:// address, not opened:', String(refused)));
     if (!url) return;
     openExternal(url);
     closeModal();
@@ -219,18 +246,10 @@ async function install() {
   }
 }
 
-/** Registers the dialog; inside the host, wires the row and starts the one automatic check. */
-export function init() {
-  registerLayer({ id: 'update-modal', level: LEVEL.dialog, isOpen, close: closeModal });
-  holdFocus($('update-modal'));
-  if (!bridge()) {
-    $('update-row')?.classList.add('hidden');
-    return;
-  }
-  invoke('getVersion', {}).then((version) => {
-    const label = $('app-version');
-    if (label) label.textContent = v(version);
-  }, () => {});
+// Wires the row's button and the dialog, and starts the one automatic
+// check, AUTO_CHECK_DELAY after the start of the program.
+function offerUpdates(startedAt) {
+  $('btn-check-update')?.classList.remove('hidden');
   invoke('is_portable', {}).then((answer) => {
     portable = answer === true;
     if (isOpen()) fill();
@@ -243,5 +262,28 @@ export function init() {
     if (isOpen()) fill();
   });
   syncRow();
-  setTimeout(autoCheck, AUTO_CHECK_DELAY);
+  setTimeout(autoCheck, Math.max(0, AUTO_CHECK_DELAY - (performance.now() - startedAt)));
+}
+
+/**
+ * Registers the dialog. Inside the host the row shows the version, and
+ * when the host offers the update service's `check`, its button and the
+ * checks; outside the host there is no row.
+ */
+export function init() {
+  registerLayer({ id: 'update-modal', level: LEVEL.dialog, isOpen, close: closeModal });
+  holdFocus($('update-modal'));
+  if (!bridge()) {
+    $('update-row')?.classList.add('hidden');
+    return;
+  }
+  invoke('getVersion', {}).then((version) => {
+    const label = $('app-version');
+    if (label) label.textContent = v(version);
+  }, () => {});
+  const startedAt = performance.now();
+  // A host that cannot tell counts as one without updates.
+  invoke('offers', { op: 'check' }).then((offered) => {
+    if (offered === true) offerUpdates(startedAt);
+  }, () => {});
 }
