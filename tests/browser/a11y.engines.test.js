@@ -15,6 +15,7 @@ import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
 import { monthOfPractice } from './fixtures/progress.js';
+import { QUIET_MS } from '../../ui/modules/keyguard.js';
 import { ROOT, TEST_EXE, startLoopback } from '../support/loopback.js';
 
 const run = promisify(execFile);
@@ -93,6 +94,15 @@ async function missedLesson(page, lang) {
   const presses = keys.flatMap((k, i) => (i % 3 === 2 ? ['KeyP', k] : [k]));
   await page.keyboard.pressAll(presses);
   await page.waitForFunction(() => document.getElementById('result-modal').classList.contains('open'));
+  await page.evaluate(() => { window.__resultSeenAt = performance.now(); });
+}
+
+// The result dialog takes no key in its first moment (keyguard.js): the
+// Escape that closes it waits until that moment is over.
+async function closeResult(page) {
+  await page.waitForFunction((quiet) => performance.now() - window.__resultSeenAt >= quiet, QUIET_MS);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('result-modal').classList.contains('open'));
 }
 
 for (const engine of ENGINES) describe(engine, () => {
@@ -130,7 +140,7 @@ for (const engine of ENGINES) describe(engine, () => {
         await page.keyboard.press('Escape');
         await missedLesson(page, lang);
         await check(`${at} result`);
-        await page.keyboard.press('Escape');
+        await closeResult(page);
         await page.evaluate(() => window.__yv.updater.openModal());
         await check(`${at} update`);
         await page.keyboard.press('Escape');
