@@ -14,7 +14,7 @@ import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
-import { monthOfPractice } from './fixtures/progress.js';
+import { monthOfPractice, dayOf } from './fixtures/progress.js';
 import { QUIET_MS } from '../../ui/modules/keyguard.js';
 import { ROOT, TEST_EXE, startLoopback } from '../support/loopback.js';
 
@@ -68,8 +68,7 @@ function learner() {
   data.errorMap.tr = { 'ı': { hit: 30, miss: 12 }, 'ş': { hit: 20, miss: 3 }, 'a': { hit: 2, miss: 0 } };
   for (const lang of LANGS) data.progress[lang].lessons = { '1-1': 3, '1-2': 2, '1-3': 1 };
   // The automatic offer stays away (the test opens the dialog itself).
-  const today = now.toISOString().slice(0, 10);
-  data.updateSnooze = { version: VERSION, day: today };
+  data.updateSnooze = { version: VERSION, day: dayOf(now) };
   return { ...data, settings: { lang: 'ug', mode: 'dark' }, customTexts: [{ name: 'Poem', lang: 'en', text: 'a '.repeat(30) }] };
 }
 

@@ -57,7 +57,7 @@ const inOrder = (text, lang) => isolateRuns(text, LAYOUTS[lang].dir);
  * The line under a lesson's stars that says which target the run missed,
  * with the figures; null when it met both.
  */
-export function missedText(lesson, result) {
+function missedText(lesson, result) {
   const missed = missedTargets(lesson, result);
   if (missed.length === 0) return null;
   const speed = missed.find((m) => m.target === 'wpm');

@@ -150,7 +150,7 @@ function historyRow(run) {
     cell('td', 'h-lang', el('span', 'chip', run.lang ? t('lang.' + run.lang) : '')),
     cell('td', 'h-mode', modeName(run)),
     cell('td', 'h-wpm', isolateRuns(t('history.wpm', { n: Math.round(run.wpm) }), uiDir())),
-    cell('td', 'h-acc', isolateRuns(Math.round(run.acc) + '%', uiDir())),
+    cell('td', 'h-acc', Math.round(run.acc) + '%'),
   );
   return row;
 }
