@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "fakes.h"
 #include "peers.h"
@@ -184,18 +187,56 @@ TEST_F(HttpService, StalledRequestsHoldUpNothingElse) {
   }
 }
 
-TEST_F(HttpService, ACancelIdIsFreeTheMomentItsRequestIsAnswered) {
-  // The page may name its next request as it likes once it has its answer;
-  // the answer must not reach it while the id is still taken.
-  for (int i = 0; i < 40; ++i) {
-    auto responder = std::make_shared<RecordingResponder>();
+// A main loop that runs each task at once on the thread that posts it, so
+// the page hears an answer the very moment it is sent.
+struct ImmediateLoop : yazvil::MainLoop {
+  void post(Task task) override { task(); }
+};
+
+// A responder that does something the moment its outcome reaches the page.
+struct ThenResponder : RecordingResponder {
+  std::function<void()> then;
+
+ protected:
+  void sendOutcome(const std::string& text) override {
+    RecordingResponder::sendOutcome(text);
+    if (then) std::exchange(then, nullptr)();
+  }
+};
+
+TEST(HttpServiceIds, ACancelIdIsFreeTheMomentItsRequestIsAnswered) {
+  peers::HttpsServer server;
+  ImmediateLoop loop;
+  yazvil::WorkerPool workers{1};
+  yazvil::Background background{loop, workers};
+  yazvil::TransferEngine transfers;
+  yazvil::Services services{
+      "main",
+      {yazvil::httpService(background, transfers, {"127.0.0.1:" + std::to_string(server.port), server.caFile()})}};
+  const auto fetch = [&](int id, const std::shared_ptr<RecordingResponder>& responder) {
     services.handle(
         "main", "yazvil://app/",
-        json{{"id", i}, {"op", "fetch"}, {"args", {{"url", server.url("/status/204")}, {"cancelId", 7}}}}.dump(),
+        json{{"id", id}, {"op", "fetch"}, {"args", {{"url", server.url("/status/204")}, {"cancelId", 7}}}}.dump(),
         responder);
-    ASSERT_TRUE(loop.runUntil([&] { return responder->finished(); }));
-    ASSERT_EQ(responder->outcomes.at(0)["ok"], true) << "request " << i << ": " << responder->outcomes.at(0);
-  }
+  };
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  auto second = std::make_shared<ThenResponder>();
+  second->then = [&] {
+    std::lock_guard lock(mutex);
+    done = true;
+    answered.notify_all();
+  };
+  // The page names its next request with the same id as soon as it has the
+  // answer to the first.
+  auto first = std::make_shared<ThenResponder>();
+  first->then = [&] { fetch(2, second); };
+  fetch(1, first);
+  std::unique_lock lock(mutex);
+  ASSERT_TRUE(answered.wait_for(lock, 20s, [&] { return done; }));
+  EXPECT_EQ(first->outcomes.at(0)["value"]["status"], 204);
+  EXPECT_EQ(second->outcomes.at(0)["ok"], true) << second->outcomes.at(0);
 }
 
 TEST_F(HttpService, ABodyPastTheBoundFailsCleanly) {
