@@ -14,6 +14,7 @@ import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
+import { colorsSettled } from './colors.js';
 import { monthOfPractice, dayOf } from './fixtures/progress.js';
 import { QUIET_MS } from '../../ui/modules/keyguard.js';
 import { ROOT, TEST_EXE, startLoopback } from '../support/loopback.js';
@@ -118,6 +119,7 @@ for (const engine of ENGINES) describe(engine, () => {
 
     const found = [];
     const check = async (where) => {
+      await colorsSettled(page);
       for (const v of await scan(page)) for (const node of v.nodes) found.push(`${where} ${v.rule} ${node}`);
     };
     for (const mode of MODES) {

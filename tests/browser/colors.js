@@ -25,3 +25,18 @@ export function sameColor(actual, expected, tol = 1) {
   const e = Array.isArray(expected) ? expected : parseColor(expected);
   return a.every((v, i) => Math.abs(v - e[i]) <= tol);
 }
+
+/** Resolves once every running transition has ended: a mode change cross-fades
+ * colours for a third of a second, and a colour read inside that fade belongs
+ * to neither mode. */
+export function colorsSettled(page) {
+  // A transition that a newer one replaces ends cancelled, not finished.
+  return page.evaluate(async () => {
+    // A looping animation (a blinking caret) never ends and is no fade.
+    const fading = () => document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity);
+    for (let left = fading(); left.length; left = fading()) {
+      await Promise.allSettled(left.map((a) => a.finished));
+    }
+    return true;
+  });
+}

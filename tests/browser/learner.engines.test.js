@@ -9,6 +9,7 @@
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
+import { colorsSettled } from './colors.js';
 
 after(closeAll);
 
@@ -230,6 +231,7 @@ for (const engine of ENGINES) describe(engine, () => {
       await page.evaluate((m) => window.__yv.store.update('mode', m), mode);
       await page.evaluate(() => window.__yv.showScreen('progress'));
       await page.click('#progress-tabs [data-tab="heatmap"]');
+      await colorsSettled(page);
       // 100 %, 60 % and 20 %.
       for (const key of ['q', 'w', 'e']) {
         const c = await drawnContrast(page, await page.screenshotOf(`#heatmap-board .key[data-base="${key}"] .k-heat`));
@@ -244,6 +246,7 @@ for (const engine of ENGINES) describe(engine, () => {
     const { page, errors, close } = await openApp(engine, { data: { settings: { lang: 'en' }, progress: { en: { lessons: { '1-1': 2 } } } } });
     for (const mode of ['dark', 'light']) {
       await page.evaluate((m) => { window.__yv.store.update('mode', m); window.__yv.showScreen('lessons'); }, mode);
+      await colorsSettled(page);
       for (const part of ['l-num', 'l-keys', 'l-target']) {
         const sel = `.lesson-card[data-lesson="2-1"] .${part}`;
         // Measured in large print, where the strokes reach their full colour
