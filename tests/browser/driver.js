@@ -5,11 +5,22 @@
 // of this run (YV_ENGINES=chromium,webkit, both by default).
 import { readFile, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serveUi } from '../../tools/serve.js';
 import * as webkit from './webkit.js';
 
 export const ENGINES = (process.env.YV_ENGINES || 'chromium,webkit').split(',').map((s) => s.trim()).filter(Boolean);
+
+/**
+ * The name of a file's top-level describe: the file's and the label's, as in
+ * `practice · webkit`, so a result in a run of many files says where it is.
+ * `meta` is the test file's import.meta.
+ */
+export function suite(meta, label) {
+  return `${path.basename(fileURLToPath(meta.url)).replace(/(\.engines)?\.test\.js$/, '')} · ${label}`;
+}
 
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
