@@ -203,7 +203,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
 });
 
 // Behaviour without drawing of its own: Chromium is enough.
-describe(suite(import.meta, 'chromium'), { skip: !ENGINES.includes('chromium') }, () => {
+describe(suite(import.meta, 'chromium alone'), { skip: !ENGINES.includes('chromium') }, () => {
   const engine = 'chromium';
 
   test('a damaged history and error map draw what they can', async () => {
