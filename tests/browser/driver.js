@@ -45,7 +45,13 @@ async function chromiumStart() {
   if (!chromiumShared) {
     const { server, url } = await serveUi(0);
     const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
-    chromiumShared = { server, url, browser };
+    const closing = { asked: false };
+    chromiumShared = { server, url, browser, closing };
+    // A browser that ends before closeAll fails every later test of the file
+    // with "browser has been closed"; the log then says it ended unasked.
+    browser.on('disconnected', () => {
+      if (!closing.asked) console.error(`chromium ended unasked at ${new Date().toISOString()}`);
+    });
   }
   return chromiumShared;
 }
@@ -53,6 +59,7 @@ async function chromiumStart() {
 /** Ends what the file's apps shared (the Chromium browser and server, the Xvfb). */
 export async function closeAll() {
   if (chromiumShared) {
+    chromiumShared.closing.asked = true;
     await chromiumShared.browser.close();
     await new Promise((r) => chromiumShared.server.close(r));
     chromiumShared = null;
