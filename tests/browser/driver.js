@@ -315,7 +315,17 @@ async function openWebkit(opts) {
   // The desktop's preferences reach the page a moment after they change, and
   // its style sheets a frame after matchMedia: a probe styled by the same
   // media queries tells when the sheets follow.
-  const mediaSettled = (want) => waitForFunction(({ dark, reduce }) => {
+  const mediaSettled = (want) => waitForMedia(want).catch(async (e) => {
+    // Whether the page's media queries or only its style lag behind.
+    const seen = await evaluate(() => ({
+      dark: matchMedia('(prefers-color-scheme: dark)').matches,
+      reduce: matchMedia('(prefers-reduced-motion: reduce)').matches,
+      probe: document.getElementById('__yv-media')
+        && getComputedStyle(document.getElementById('__yv-media')).cssText,
+    })).catch((x) => String(x));
+    throw new Error(`the page's media did not become ${JSON.stringify(want)}; it reads ${JSON.stringify(seen)}: ${e.message}`);
+  });
+  const waitForMedia = (want) => waitForFunction(({ dark, reduce }) => {
     let probe = document.getElementById('__yv-media');
     if (!probe) {
       probe = document.createElement('div');
