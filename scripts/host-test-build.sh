@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the desktop host for the tests of its network services into
-# build/host-test: the same sources as build/host, configured with the test
-# settings instead of the maker's (an update endpoint and a feedback host on
+# build/host-test (the preset host-test): the same objects as build/host but
+# for the one source of the build settings, which holds the test settings
+# instead of the maker's (an update endpoint and a feedback host on
 # 127.0.0.1, a minisign key and a CA made here), so that a normal build never
 # needs a way to be pointed elsewhere at run time. The fixtures are made once
 # into build/host-test-fixtures (the secret key never leaves build/):
@@ -11,7 +12,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fixtures=build/host-test-fixtures
-log=build/host-test-build.log
 mkdir -p "$fixtures"
 
 if [ ! -s "$fixtures/port" ]; then
@@ -30,24 +30,11 @@ if [ ! -s "$fixtures/port" ]; then
 fi
 
 port=$(cat "$fixtures/port")
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
 # Configured every time with every setting: the release test makes its
 # releases in this folder (the same settings, so its objects serve them) and
 # builds a newer version here for a while; this puts the folder back.
-settings=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DYAZVIL_TESTS=OFF -DYAZVIL_VERSION_OVERRIDE= -DYAZVIL_UPDATE_RESTART=ON
-  "-DYAZVIL_UPDATE_ENDPOINT=https://127.0.0.1:$port/yazvil/latest.json"
-  "-DYAZVIL_UPDATE_PUBLIC_KEY=$(base64 -w0 "$fixtures/update.pub")"
-  "-DYAZVIL_TLS_CA_FILE=$PWD/$fixtures/ca.pem"
-  "-DYAZVIL_FEEDBACK_HOST=127.0.0.1:$port")
-if [ -f build/host-test/CMakeCache.txt ]; then generator=(); fi
-if ! cmake -S host -B build/host-test "${generator[@]}" "${settings[@]}" >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "host-test: configure failed" >&2
-  exit 1
-fi
-if ! cmake --build build/host-test --target yazvil -j2 >"$log" 2>&1; then
-  grep -E "error|Error|FAILED" "$log" | head -40 >&2
-  echo "host-test: build failed (full log: $log)" >&2
-  exit 1
-fi
+exec bash scripts/build-tree.sh host-test -DYAZVIL_VERSION_OVERRIDE= -DYAZVIL_UPDATE_RESTART=ON \
+  "-DYAZVIL_UPDATE_ENDPOINT=https://127.0.0.1:$port/yazvil/latest.json" \
+  "-DYAZVIL_UPDATE_PUBLIC_KEY=$(base64 -w0 "$fixtures/update.pub")" \
+  "-DYAZVIL_TLS_CA_FILE=$PWD/$fixtures/ca.pem" \
+  "-DYAZVIL_FEEDBACK_HOST=127.0.0.1:$port"

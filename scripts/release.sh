@@ -131,19 +131,18 @@ settings+=("-DYAZVIL_FEEDBACK_HOST=$feedback_host")
 # The fonts are compiled into the program with the rest of ui/.
 bash scripts/build.d/fonts.sh >/dev/null || die "the fonts could not be made (scripts/build.d/fonts.sh)"
 
-# Build from a fresh configuration, so no setting of an earlier run lingers;
-# the objects stay, so only what a changed setting touches is compiled again.
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
+# Build from a fresh configuration (the preset release), so no setting of an
+# earlier run lingers; the objects stay, so only what a changed setting
+# touches (the one source of the build settings) is compiled again.
 mkdir -p "$build"
 rm -f "$build/CMakeCache.txt"
 log=$build/release-build.log
-if ! cmake -S host -B "$build" "${generator[@]}" "-DCMAKE_BUILD_TYPE=$build_type" -DYAZVIL_TESTS=OFF \
+if ! cmake -S host --preset release -B "$build" "-DCMAKE_BUILD_TYPE=$build_type" \
     "-DYAZVIL_VERSION_OVERRIDE=$version_override" "${settings[@]}" >"$log" 2>&1; then
   cat "$log" >&2
   die "configure failed"
 fi
-version=$(sed -n 's/^inline constexpr std::string_view kVersion = "\(.*\)";$/\1/p' "$build/generated/yazvil/build_config.h")
+version=$(sed -n 's/^constinit const std::string_view kVersion = "\(.*\)";$/\1/p' "$build/build_config.cpp")
 [ -n "$version" ] || die "no version in the build"
 
 echo "release: building Yazvil $version"

@@ -15,9 +15,12 @@ DEB_PACKAGES=(
 command -v node >/dev/null || DEB_PACKAGES+=(nodejs npm)
 [ -f scripts/packages.extra ] && mapfile -t -O ${#DEB_PACKAGES[@]} DEB_PACKAGES < <(grep -v '^#' scripts/packages.extra | tr -s ' \n' '\n' | grep .)
 
+# One query for them all: a query per package costs seconds.
+installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${DEB_PACKAGES[@]}" 2>/dev/null |
+  sed -n 's/^\([^:]*\):install ok installed$/\1/p' | tr '\n' ' ')"
 missing=()
 for p in "${DEB_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}"

@@ -1,15 +1,11 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test suite.
+# Sets up what is missing, builds, and runs the test suites (every one by
+# default: the full gate). scripts/run-tests.mjs runs them; see its head:
+#   scripts/test.sh [--keep-going] [quick | SUITE ...]    scripts/test.sh --list
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-
-status=0
-run() { echo "== $1"; shift; "$@" || status=1; }
-
-run "unit tests" node --test tests/unit/
-run "browser tests" node --test --test-concurrency=1 tests/browser/
-for suite in scripts/test.d/*.sh; do
-  [ -e "$suite" ] && run "$(basename "$suite" .sh)" bash "$suite"
-done
-exit $status
+case " $* " in
+  *" --list "*|*" -h "*|*" --help "*) ;;
+  *) bash scripts/setup.sh ;;
+esac
+exec node scripts/run-tests.mjs "$@"

@@ -13,7 +13,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, keysFor } from './driver.js';
 import { colorsSettled } from './colors.js';
 import { monthOfPractice, dayOf } from './fixtures/progress.js';
 import { QUIET_MS } from '../../ui/modules/keyguard.js';
@@ -105,7 +105,7 @@ async function closeResult(page) {
   await page.waitForFunction(() => !document.getElementById('result-modal').classList.contains('open'));
 }
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('axe finds nothing on any screen or layer, in four languages, dark and light', { timeout: 30 * 60_000 }, async () => {
     const { page, errors, close } = await openApp(engine, {
       data: learner(),

@@ -2,7 +2,7 @@
 // to change a setting, and the shell's layers, in both engines.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData } from './driver.js';
 
 after(closeAll);
 
@@ -11,7 +11,7 @@ const rootAttrs = (page) => page.evaluate(() => {
   return { ...r.dataset, lang: r.lang, dir: r.dir };
 });
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   // WebKit runs here only as the desktop program, which always has its own bridge.
   const outsideHost = { skip: engine !== 'chromium' && 'WebKit runs only inside the desktop program, never as a bare page' };
   const standInHost = { skip: engine !== 'chromium' && 'the desktop program fixes its own bridge before any test script runs' };

@@ -5,11 +5,22 @@
 // of this run (YV_ENGINES=chromium,webkit, both by default).
 import { readFile, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serveUi } from '../../tools/serve.js';
 import * as webkit from './webkit.js';
 
 export const ENGINES = (process.env.YV_ENGINES || 'chromium,webkit').split(',').map((s) => s.trim()).filter(Boolean);
+
+/**
+ * The name of a file's top-level describe: the file's and the label's, as in
+ * `practice · webkit`, so a result in a run of many files says where it is.
+ * `meta` is the test file's import.meta.
+ */
+export function suite(meta, label) {
+  return `${path.basename(fileURLToPath(meta.url)).replace(/(\.engines)?\.test\.js$/, '')} · ${label}`;
+}
 
 const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
@@ -34,7 +45,13 @@ async function chromiumStart() {
   if (!chromiumShared) {
     const { server, url } = await serveUi(0);
     const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
-    chromiumShared = { server, url, browser };
+    const closing = { asked: false };
+    chromiumShared = { server, url, browser, closing };
+    // A browser that ends before closeAll fails every later test of the file
+    // with "browser has been closed"; the log then says it ended unasked.
+    browser.on('disconnected', () => {
+      if (!closing.asked) console.error(`chromium ended unasked at ${new Date().toISOString()}`);
+    });
   }
   return chromiumShared;
 }
@@ -42,6 +59,7 @@ async function chromiumStart() {
 /** Ends what the file's apps shared (the Chromium browser and server, the Xvfb). */
 export async function closeAll() {
   if (chromiumShared) {
+    chromiumShared.closing.asked = true;
     await chromiumShared.browser.close();
     await new Promise((r) => chromiumShared.server.close(r));
     chromiumShared = null;
@@ -307,7 +325,17 @@ async function openWebkit(opts) {
   // The desktop's preferences reach the page a moment after they change, and
   // its style sheets a frame after matchMedia: a probe styled by the same
   // media queries tells when the sheets follow.
-  const mediaSettled = (want) => waitForFunction(({ dark, reduce }) => {
+  const mediaSettled = (want) => waitForMedia(want).catch(async (e) => {
+    // Whether the page's media queries or only its style lag behind.
+    const seen = await evaluate(() => ({
+      dark: matchMedia('(prefers-color-scheme: dark)').matches,
+      reduce: matchMedia('(prefers-reduced-motion: reduce)').matches,
+      probe: document.getElementById('__yv-media')
+        && getComputedStyle(document.getElementById('__yv-media')).cssText,
+    })).catch((x) => String(x));
+    throw new Error(`the page's media did not become ${JSON.stringify(want)}; it reads ${JSON.stringify(seen)}: ${e.message}`);
+  });
+  const waitForMedia = (want) => waitForFunction(({ dark, reduce }) => {
     let probe = document.getElementById('__yv-media');
     if (!probe) {
       probe = document.createElement('div');

@@ -2,7 +2,7 @@
 // lit finger during a practice, and its independence of the window direction.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from './driver.js';
 import { mix, sameColor } from './colors.js';
 
 after(closeAll);
@@ -13,7 +13,7 @@ function highlight(page, id) {
   return page.evaluate(async (f) => (await import('/modules/fingers.js')).highlight(f), id);
 }
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('the drawing: size, order, markers, hidden from assistive technology', async () => {
     const { page, errors, close } = await openApp(engine);
     // The free practice of the boot lit a finger: switch it off at once, with

@@ -2,7 +2,7 @@
 // layer, mouse presses, press and error timers, and the passive heat board.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from './driver.js';
 import { mix, sameColor } from './colors.js';
 
 after(closeAll);
@@ -39,7 +39,7 @@ function watchVirtualKeys(page) {
   });
 }
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('boards per language: glyph and hint counts, rows, always left to right', async () => {
     const { page, errors, close } = await openApp(engine);
     // The window boots in Uyghur, right to left.

@@ -8,7 +8,7 @@
 // (in WebKitGTK with the display's own pointer, which its tooltips follow).
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, keysFor } from './driver.js';
 import { colorsSettled } from './colors.js';
 
 after(closeAll);
@@ -110,7 +110,7 @@ function drawnContrast(page, png) {
   })()`);
 }
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('a lesson missed by its targets keeps its title and says which target, with the figures, in each language', async () => {
     const { page, errors, close } = await openApp(engine, { clock: {} });
     // Lesson 1-1 asks for 12 WPM at 90 %. 20 characters: 30 s make 8 WPM,

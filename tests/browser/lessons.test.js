@@ -4,7 +4,7 @@
 // fake clock, through to the stars of the result dialog and "Next".
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from './driver.js';
 
 after(closeAll);
 
@@ -73,7 +73,7 @@ function readResult(page) {
   });
 }
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('a new learner: six stages, 27 cards, only the first open; the cards are buttons, the locked ones inert', async () => {
     const { page, errors, close } = await openApp(engine, { data: EN });
     await page.click('#btn-lessons');

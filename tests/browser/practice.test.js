@@ -7,12 +7,12 @@
 // script.engines.test.js.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData, textStates, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, textStates, keysFor } from './driver.js';
 import { QUIET_MS } from '../../ui/modules/keyguard.js';
 
 after(closeAll);
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   /** Starts a run with a known text. */
   function start(page, opts) {
     return page.evaluate((o) => window.__yv.typing.startPractice(o), opts);

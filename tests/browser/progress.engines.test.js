@@ -5,7 +5,7 @@
 // streak. WebKitGTK is the engine learners use.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData } from './driver.js';
 import { fullHistory, dayOf } from './fixtures/progress.js';
 
 // Six hours ahead of UTC: late evening here is still the same UTC day, just
@@ -28,7 +28,7 @@ async function openProgress(engine, data, opts = {}) {
 const tab = (page, name) => page.click(`#progress-tabs [data-tab="${name}"]`);
 const totalsText = (page) => page.$$eval('#progress-totals > *', (cards) => cards.map((c) => [...c.children].map((e) => e.textContent)));
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('a full history of 500 runs draws at once; opening the screen stays far within a frame', async () => {
     const history = fullHistory(new Date());
     const { page, errors, close } = await openApp(engine, { data: { history } });
@@ -203,7 +203,7 @@ for (const engine of ENGINES) describe(engine, () => {
 });
 
 // Behaviour without drawing of its own: Chromium is enough.
-describe('chromium', { skip: !ENGINES.includes('chromium') }, () => {
+describe(suite(import.meta, 'chromium alone'), { skip: !ENGINES.includes('chromium') }, () => {
   const engine = 'chromium';
 
   test('a damaged history and error map draw what they can', async () => {

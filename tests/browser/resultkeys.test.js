@@ -6,7 +6,7 @@
 // through the end; once the hands rest, Enter and Space act as before.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, keysFor } from './driver.js';
 
 after(closeAll);
 
@@ -41,7 +41,7 @@ const dialog = (page) => page.evaluate(() => ({
 
 const startLesson = (page, id) => page.evaluate(async (l) => (await import('/modules/lessons.js')).startLesson('en', l), id);
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('the end of a lesson: the Space, letters and Enter typed on in the rhythm change nothing; then Enter is "Next"', async () => {
     const { page, errors, close } = await openApp(engine, { data: EN, clock: {} });
     await watchStarts(page);

@@ -4,7 +4,7 @@
 // physical key in both engines.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from './driver.js';
 
 after(closeAll);
 
@@ -102,7 +102,7 @@ function cover(page, dotted, bare) {
   }, [dotted.toString('base64'), bare.toString('base64')]);
 }
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('half-typed words are as wide as one plain run, at the start, middle and end of a line', async () => {
     const { page, errors, close } = await openApp(engine);
     for (const [label, lang, word] of WORDS) {

@@ -5,7 +5,7 @@
 // added, practised in their own language, deleted and limited to ten.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from './driver.js';
 
 after(closeAll);
 
@@ -49,7 +49,7 @@ function countSources() {
 }
 
 // What is heard is not a matter of drawing: Chromium alone.
-if (ENGINES.includes('chromium')) describe('sound controls', () => {
+if (ENGINES.includes('chromium')) describe(suite(import.meta, 'sound controls'), () => {
   test('the volume slider stores every step and previews once, 180 ms after it comes to rest; the switch previews on, not off', async () => {
     const { page, close } = await openApp('chromium', { clock: {}, initScript: countSources });
     await page.click('#btn-settings');
@@ -87,7 +87,7 @@ if (ENGINES.includes('chromium')) describe('sound controls', () => {
   });
 });
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('the panel is a layer: it opens with focus inside, keeps Tab inside, and Escape gives the focus back', async () => {
     const { page, errors, close } = await openApp(engine);
     await page.click('#btn-settings');

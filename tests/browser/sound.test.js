@@ -3,7 +3,7 @@
 // settings rules observed through an instrumented AudioContext.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from './driver.js';
 
 after(closeAll);
 
@@ -80,7 +80,7 @@ function installRenderer() {
   };
 }
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   describe('every sound rendered offline', () => {
     let page;
     let close;

@@ -3,7 +3,7 @@
 // from each engine's computed styles and the fonts it actually drew with.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from './driver.js';
 
 after(closeAll);
 
@@ -56,7 +56,7 @@ const PALETTE = [
   ['wadi', 'light', { bg: '#F2F8F2', 'text-dim': '#52685A', 'chart-line2': '#7C8A18', 'error-bg': '188 74 68 / .12' }],
 ];
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('palette tokens per theme and variant', async () => {
     const { page, close } = await openApp(engine);
     for (const [theme, mode, tokens] of PALETTE) {

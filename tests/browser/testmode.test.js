@@ -2,7 +2,7 @@
 // and whole one-minute runs under a fake clock.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, storedData } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData } from './driver.js';
 
 after(closeAll);
 
@@ -24,7 +24,7 @@ function watchStarts(page) {
 }
 const lastStart = (page) => page.evaluate(() => window.__starts.at(-1));
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('the menu: toggle, outside presses, typing, Escape, a new run; placement', async () => {
     const { page, errors, close } = await openApp(engine, { data: EN });
     assert.equal(await menuShown(page), false);

@@ -8,7 +8,7 @@
 // usual build, which names no host and offers neither.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, openApp, closeAll, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, keysFor } from './driver.js';
 import { execFile } from 'node:child_process';
 import { chmod, copyFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -76,7 +76,7 @@ function fakeHost(feedbackHost, manifest) {
   })();`;
 }
 
-for (const engine of ENGINES) describe(engine, () => {
+for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   const open = (opts = {}) => openApp(engine, engine === 'webkit'
     ? { ...opts, exe: INSTALLED_EXE }
     : { ...opts, initScript: fakeHost(`127.0.0.1:${server.port}`, server.state.manifest) });
@@ -331,7 +331,7 @@ for (const engine of ENGINES) describe(engine, () => {
 // The usual build names no update host and no feedback host: it offers
 // neither, and its host can reach nothing, while the row still shows the
 // version.
-describe('webkit: the usual build offers no updates and no feedback', { skip: !ENGINES.includes('webkit') }, () => {
+describe(suite(import.meta, 'webkit: the usual build offers no updates and no feedback'), { skip: !ENGINES.includes('webkit') }, () => {
   test('no check button, no feedback entry, the version shown; the host refuses both services', async () => {
     const { page, errors, close } = await openApp('webkit', { clock: {} });
     try {
@@ -367,7 +367,7 @@ describe('webkit: the usual build offers no updates and no feedback', { skip: !E
 
 // The real host's HTTP service under the form: answers outside 2xx, the
 // 20-second timeout, and addresses outside its scope that send nothing.
-describe('webkit: feedback through the real host', { skip: !ENGINES.includes('webkit') }, () => {
+describe(suite(import.meta, 'webkit: feedback through the real host'), { skip: !ENGINES.includes('webkit') }, () => {
   test('500 and 404 keep the texts, a silent server times out after 20 s, other addresses send nothing', async () => {
     const { page, close } = await openApp('webkit', { exe: TEST_EXE, clock: {} });
     try {
@@ -434,7 +434,7 @@ describe('webkit: feedback through the real host', { skip: !ENGINES.includes('we
   });
 });
 
-describe('chromium: outside the host', { skip: !ENGINES.includes('chromium') }, () => {
+describe(suite(import.meta, 'chromium: outside the host'), { skip: !ENGINES.includes('chromium') }, () => {
   test('no bridge: the form posts with the page\'s own request and the version "web"; a 500 keeps the texts', async () => {
     const { page, close } = await openApp('chromium');
     // A page served elsewhere names its feedback host in the document and

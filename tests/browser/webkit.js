@@ -6,7 +6,7 @@
 // (dark theme, animations) come from an XSETTINGS daemon on that Xvfb, so a
 // test can change them while the program runs, as a learner's desktop does.
 import { execFile, spawn } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rename, rm, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -53,21 +53,43 @@ async function startXsettings(displayName) {
     env: { ...process.env, DISPLAY: displayName }, stdio: ['ignore', 'ignore', 'pipe'],
   });
   const exited = new Promise((resolve) => proc.once('exit', resolve));
+  // What it says on stderr: when it owns the selection, when it has read its file.
+  let onLine = () => {};
+  readline.createInterface({ input: proc.stderr }).on('line', (l) => onLine(l));
+  const says = (pattern, failure) => Promise.race([
+    new Promise((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`xsettingsd ${failure}`)), 20_000);
+      onLine = (l) => {
+        if (!pattern.test(l)) return;
+        clearTimeout(timer);
+        onLine = () => {};
+        resolve();
+      };
+    }),
+    exited.then((code) => { throw new Error(`xsettingsd exited with ${code}`); }),
+  ]);
   // Programs started before it owns the selection would miss it.
-  await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('xsettingsd did not start')), 20_000);
-    readline.createInterface({ input: proc.stderr }).on('line', (l) => {
-      if (/Took ownership/.test(l)) { clearTimeout(timer); resolve(); }
-    });
-    proc.once('exit', (code) => { clearTimeout(timer); reject(new Error(`xsettingsd exited with ${code}`)); });
-  });
+  await says(/Took ownership/, 'did not start');
+  // xsettingsd reads its file when signalled, and a signal that comes while
+  // it reads counts as served: a change written then, or a file read half
+  // written, would stay unseen. So the file is replaced whole, and the next
+  // change waits until this one is read.
+  let queue = Promise.resolve();
+  const apply = async (next) => {
+    if (next.dark === current.dark && next.reducedMotion === current.reducedMotion) return;
+    current = next;
+    await writeFile(`${file}.new`, settingsText(current));
+    await rename(`${file}.new`, file);
+    const loaded = says(/^xsettingsd: Loaded \d+ settings? from/, 'did not read its new settings');
+    proc.kill('SIGHUP');
+    await loaded;
+  };
   return {
-    async set(wanted) {
-      const next = { ...current, ...wanted };
-      if (next.dark === current.dark && next.reducedMotion === current.reducedMotion) return;
-      current = next;
-      await writeFile(file, settingsText(current));
-      proc.kill('SIGHUP');
+    /** Changes the given preferences ({ dark, reducedMotion }); one left undefined stays as it is. */
+    set(wanted) {
+      queue = queue.catch(() => {}).then(() => apply({
+        dark: wanted.dark ?? current.dark, reducedMotion: wanted.reducedMotion ?? current.reducedMotion }));
+      return queue;
     },
     async stop() {
       proc.kill('SIGTERM');

@@ -10,7 +10,7 @@ namespace yazvil::app {
 
 inline constexpr std::string_view kProductName = "Yazvil";
 inline constexpr std::string_view kCompany = "yazvil";
-inline constexpr std::string_view kVersion = build::kVersion;
+using build::kVersion;
 inline constexpr std::string_view kDescription =
     "Yazvil \u2014 multilingual typing tutor (Uyghur, Arabic, Turkish, English)";
 
