@@ -209,7 +209,8 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
       // The check goes out at six seconds, between two keys; its answer comes mid-run.
       await page.clock.runFor(5900);
       await typeInRhythm(keys.slice(0, 2));
-      await page.waitForFunction(() => window.__yv.updater.pendingUpdate() !== null);
+      // The settings row names the found version as soon as the answer is in.
+      await page.waitForFunction(() => document.getElementById('btn-check-update').classList.contains('primary'));
       assert.deepEqual(await lockState(page), { open: false, locked: false });
       // The typing goes on, spaces and all: every key counts in the run.
       await typeInRhythm(keys.slice(2));

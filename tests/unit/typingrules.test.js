@@ -1,7 +1,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  cellGroups, candidates, matchLength, hintChar, round1, speed, accuracy, formatTime, buildResult,
+  isLamAlef, candidates, matchLength, hintChar, round1, speed, accuracy, formatTime, buildResult,
 } from '../../ui/modules/typingrules.js';
 import { LAYOUTS } from '../../ui/modules/layouts.js';
 
@@ -61,13 +61,12 @@ test('the hint teaches the one-key way under the hamza rule', () => {
 });
 
 test('lam followed by any of the four alefs shares one cell, in every language', () => {
-  assert.deepEqual(cellGroups(chars('لا')), [[0, 2]]);
-  assert.deepEqual(cellGroups(chars('سلام علي')), [[0, 1], [1, 2], [3, 1], [4, 1], [5, 1], [6, 1], [7, 1]]);
-  for (const alef of ['\u0627', '\u0623', '\u0625', '\u0622']) {
-    assert.deepEqual(cellGroups(chars('ل' + alef)), [[0, 2]], alef);
-  }
-  assert.deepEqual(cellGroups(chars('لل')), [[0, 1], [1, 1]]);
-  assert.deepEqual(cellGroups(chars('aلا'), 1), [[1, 2]]);
+  const cases = [
+    ['لا', 0, true], ['سلام علي', 1, true], ['سلام علي', 0, false], ['سلام علي', 2, false],
+    ['لل', 0, false], ['aلا', 1, true], ['ل', 0, false], ['لب', 0, false],
+  ];
+  for (const [text, k, want] of cases) assert.equal(isLamAlef(chars(text), k), want, `${text} @${k}`);
+  for (const alef of ['\u0627', '\u0623', '\u0625', '\u0622']) assert.equal(isLamAlef(chars('ل' + alef), 0), true, alef);
 });
 
 test('rounding to one decimal rounds halves upward', () => {

@@ -61,7 +61,7 @@ export function newlyUnlocked(d, r, courses) {
 }
 
 /** Circumference of the goal ring's circle (radius 52). */
-export const RING_C = 2 * Math.PI * 52;
+const RING_C = 2 * Math.PI * 52;
 
 /**
  * The daily-goal ring for `minutes` practised today and the goal setting:

@@ -22,7 +22,7 @@ const pick = (list, random) => list[Math.floor(random() * list.length)];
 export const STAGE_SIZES = Object.freeze([5, 5, 4, 3, 5, 5]);
 
 /** Per stage: the speed of its first lesson (each next lesson adds 1) and the accuracy, in percent. */
-export const TARGETS = deepFreeze([
+const TARGETS = deepFreeze([
   { wpm: 12, acc: 90 },
   { wpm: 15, acc: 90 },
   { wpm: 18, acc: 92 },

@@ -143,7 +143,7 @@ function row(entry, k) {
 }
 
 /** Redraws the list from the document. */
-export function renderList() {
+function renderList() {
   const list = $('custom-list');
   if (!list) return;
   const all = texts();

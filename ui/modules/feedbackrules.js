@@ -3,12 +3,12 @@
 // its members in their fixed order, the headers, and the description of the
 // machine (no identifiers, only the system's name and whether it is 64-bit).
 
-export const APP = 'yazvil';
-export const APP_NAME = 'Yazvil';
-export const CATEGORY = 'feedback';
-export const MIN_MESSAGE = 5;
-export const MAX_MESSAGE = 4000;
-export const MAX_CONTACT = 200;
+const APP = 'yazvil';
+const APP_NAME = 'Yazvil';
+const CATEGORY = 'feedback';
+const MIN_MESSAGE = 5;
+const MAX_MESSAGE = 4000;
+const MAX_CONTACT = 200;
 export const TIMEOUT_MS = 20000;
 export const NO_HOST_VERSION = 'web';
 export const PATH = '/api/app-feedback';

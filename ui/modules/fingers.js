@@ -5,8 +5,8 @@ import { deepFreeze } from './freeze.js';
 import { svgEl } from './dom.js';
 
 
-export const WIDTH = 560;
-export const HEIGHT = 130;
+const WIDTH = 560;
+const HEIGHT = 130;
 const FINGER_R = 10.5;
 const THUMB_R = 10;
 const BASE_Y = 68.5; // centre of every finger's lower end: bottom edge at 79, palm top at 82
@@ -24,12 +24,12 @@ export const THUMBS = deepFreeze([
   { elId: 'f-thumb-r', from: [361, 93], to: [325, 107] },
 ]);
 
-export const PALMS = deepFreeze([
+const PALMS = deepFreeze([
   'M98.5 82L176.5 82Q188.5 82 188.5 94L188.5 102Q188.5 126 164.5 126L110.5 126Q86.5 126 86.5 102L86.5 94Q86.5 82 98.5 82Z',
   'M461.5 82L383.5 82Q371.5 82 371.5 94L371.5 102Q371.5 126 395.5 126L449.5 126Q473.5 126 473.5 102L473.5 94Q473.5 82 461.5 82Z',
 ]);
 
-export const CREASES = deepFreeze(['M100 93Q138 102 184 93', 'M460 93Q422 102 376 93']);
+const CREASES = deepFreeze(['M100 93Q138 102 184 93', 'M460 93Q422 102 376 93']);
 
 const r1 = (v) => String(Math.round(v * 10) / 10);
 

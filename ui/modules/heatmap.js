@@ -56,7 +56,7 @@ export function render() {
 }
 
 /** Starts a practice of the interface language's weak letters; nothing when it has none. */
-export function startWeakPractice() {
+function startWeakPractice() {
   const lang = uiLang();
   const chars = weakChars(mapOf(store.data.errorMap, lang));
   if (chars.length === 0) return;

@@ -7,7 +7,7 @@ import { isPlainObject } from './userdata.js';
 
 /** Presses (hits and misses) a character needs before it has a rate. */
 export const MIN_PRESSES = 5;
-export const WEAK_COUNT = 5;
+const WEAK_COUNT = 5;
 
 const SINGLE_LETTER = /^\p{L}$/u;
 const presses = (v) => (typeof v === 'number' && Number.isFinite(v) && v > 0 ? v : 0);

@@ -6,7 +6,7 @@ import { LAYOUTS, latinLabel } from './layouts.js';
 import { deepFreeze } from './freeze.js';
 
 /** Edge keys per character row (full board only): [code, label, marker, width share]. */
-export const EDGE_KEYS = deepFreeze([
+const EDGE_KEYS = deepFreeze([
   { left: ['Escape', 'Esc', 'k-esc', 1.1], right: ['Backspace', '⌫', 'k-bksp', 2] },
   { left: ['Tab', 'Tab ⇥', 'k-tab', 1.6], right: null },
   { left: ['CapsLock', 'Caps', 'k-caps', 1.9], right: ['Enter', '⏎', 'k-enter', 2.3] },
@@ -14,7 +14,7 @@ export const EDGE_KEYS = deepFreeze([
 ]);
 
 /** The bottom row of the full board, left to right; `Space` is a typing key. */
-export const MOD_KEYS = deepFreeze([
+const MOD_KEYS = deepFreeze([
   ['ControlLeft', 'Ctrl', 'k-ctrl', 1.5],
   ['AltLeft', 'Alt', 'k-alt', 1.5],
   ['Space', '', 'space', 9],
@@ -49,7 +49,7 @@ export function otherShift(finger) {
 }
 
 /** The cap of a typing key from its key record. */
-export function typingCap(record, rtl, hints) {
+function typingCap(record, rtl, hints) {
   const shift = record.shift || '';
   const latin = hints && rtl && ARABIC_LETTERS.test(record.base) ? latinLabel(record.code) : '';
   return {

@@ -18,8 +18,6 @@ import {
 import { isPlainObject } from './userdata.js';
 import { isolateRuns } from './bidi.js';
 
-export { LESSONS, getLesson, nextLessonId, starsFor, makeDrill };
-
 // What a card shows for the lessons that teach no key.
 const STAGE_SIGNS = { 5: '⌨', 6: '❝ ❞' };
 
@@ -37,7 +35,7 @@ function writableMap(lang) {
 }
 
 /** Whether lesson `id` of `lang` may start now. */
-export function isUnlocked(lang, id) {
+function isUnlocked(lang, id) {
   return isUnlockedIn(storedMap(lang), lang, id);
 }
 

@@ -7,8 +7,8 @@
 import { matchLength, hintChar, speed, accuracy, buildResult } from './typingrules.js';
 
 // An endless run is topped up when fewer characters than this lie ahead.
-export const ENDLESS_MIN_AHEAD = 40;
-export const ENDLESS_WORDS = 24;
+const ENDLESS_MIN_AHEAD = 40;
+const ENDLESS_WORDS = 24;
 
 /**
  * The time a key was pressed, on the run's clock: `now` less the time the

@@ -57,7 +57,7 @@ function setBackgroundInert(on) {
 }
 
 /** Opens the panel, sets its controls and moves the focus into it. */
-export function openPanel() {
+function openPanel() {
   if (!panel) return;
   opener = document.activeElement;
   panel.classList.add('open');
@@ -85,7 +85,7 @@ export function closePanel() {
 }
 
 /** Sets every control of the panel from the stored settings. */
-export function syncUI() {
+function syncUI() {
   if (!panel) return;
   for (const [id, attr, name] of SEGMENTS) {
     const value = setting(name);

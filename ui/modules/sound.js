@@ -15,7 +15,7 @@ const PREVIEW_AT = [0, 0.13, 0.26];
 // A voice: a noise burst (`noise: true`, optional biquad `filter`) or a tone
 // (`wave`, `freq`, optional glide target `to`), with its envelope (`peak`,
 // `attack`, `decay`) and its offset `at` from the start of the sound.
-export const HITS = deepFreeze({
+const HITS = deepFreeze({
   mech: [
     { noise: true, peak: 0.45, attack: 0.0005, decay: 0.0025, at: 0 },
     { wave: 'square', freq: 230, to: 150, peak: 0.32, attack: 0.001, decay: 0.038, at: 0 },
@@ -86,7 +86,7 @@ export function rampMaster(ac, gain, volume) {
 }
 
 /** Plays one voice into `dest`, starting at audio time `t`. */
-export function playVoice(ac, dest, voice, t) {
+function playVoice(ac, dest, voice, t) {
   const attack = voice.attack ?? (voice.noise ? 0.0005 : 0.001);
   const end = t + attack + voice.decay;
   const env = ac.createGain();

@@ -195,14 +195,9 @@ function setFilter(value) {
 }
 
 /** Shows tab `name` (`chart`, `heatmap`, `history` or `awards`). */
-export function showTab(name) {
+function showTab(name) {
   for (const b of $('progress-tabs').querySelectorAll('[data-tab]')) b.classList.toggle('active', b.dataset.tab === name);
   for (const pane of document.querySelectorAll('#screen-progress .tab-pane')) pane.classList.toggle('active', pane.id === 'tab-' + name);
-}
-
-/** The filter of the totals, the chart and the history (`all` or a language code). */
-export function currentFilter() {
-  return filter;
 }
 
 export function init() {

@@ -7,8 +7,8 @@
 // so a damaged document draws what it can.
 import { isPlainObject, todayStr } from './userdata.js';
 
-export const CHART_DAYS = 30;
-export const HISTORY_ROWS = 30;
+const CHART_DAYS = 30;
+const HISTORY_ROWS = 30;
 
 // The drawing's own coordinates: a 720 × 260 view box and the plot inside
 // its margins.

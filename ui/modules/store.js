@@ -12,7 +12,7 @@ import { STORAGE_KEY, loadDocument, isPlainObject } from './userdata.js';
  * `settings-changed` (null: saved, not announced, so dragging the volume
  * slider does not redraw every view).
  */
-export const SETTINGS = Object.freeze({
+const SETTINGS = Object.freeze({
   lang: 'lang',
   theme: 'theme',
   mode: 'mode',

@@ -19,12 +19,12 @@ function menuShown() {
 }
 
 /** Hides the test menu (its shown state is the absence of the `hidden` marker). */
-export function hideMenu() {
+function hideMenu() {
   menu?.classList.add('hidden');
 }
 
 /** Starts a timed test of `minutes` in the interface language. */
-export function startTest(minutes) {
+function startTest(minutes) {
   const lang = uiLang();
   startPractice({
     mode: 'test',

@@ -69,7 +69,7 @@ export function colourStops(spans, colours, width) {
 
 // Colours of the states; the expected letter is drawn in the text colour
 // over its box.
-export const STATE_COLOURS = Object.freeze({
+const STATE_COLOURS = Object.freeze({
   pending: 'var(--text-faint)',
   done: 'var(--text)',
   err: 'var(--error)',

@@ -1,22 +1,11 @@
 // The rules of a practice run that need no DOM: which characters a key press
-// may stand for, how far a candidate advances the text, the cell grouping,
+// may stand for, how far a candidate advances the text, the lam-alef cell,
 // the statistics and their rounding. The engine (typing.js) applies them.
 import { LAM, ALEFS, HAMZA, UG_VOWELS } from './letters.js';
 
 /** Lam followed by an alef shares one cell: they form one ligature. */
 export function isLamAlef(chars, k) {
   return chars[k] === LAM && ALEFS.has(chars[k + 1]);
-}
-
-/** Groups chars[from..] into cells: a list of [start index, length]. */
-export function cellGroups(chars, from = 0) {
-  const groups = [];
-  for (let k = from; k < chars.length; ) {
-    const len = isLamAlef(chars, k) ? 2 : 1;
-    groups.push([k, len]);
-    k += len;
-  }
-  return groups;
 }
 
 /**
@@ -35,7 +24,7 @@ export function candidates(code, key, shift, layout) {
 }
 
 /** Whether the Uyghur hamza shortcut applies at position i. */
-export function hamzaApplies(chars, i, lang, autoHamza) {
+function hamzaApplies(chars, i, lang, autoHamza) {
   return lang === 'ug' && autoHamza && chars[i] === HAMZA && UG_VOWELS.has(chars[i + 1]);
 }
 

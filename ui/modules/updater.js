@@ -22,8 +22,8 @@ import {
 
 const $ = (id) => document.getElementById(id);
 
-export const AUTO_CHECK_DELAY = 6000;
-export const CHECK_TIMEOUT = 20000;
+const AUTO_CHECK_DELAY = 6000;
+const CHECK_TIMEOUT = 20000;
 
 let pending = null; // the descriptor of the last check that found an update
 let checking = false;
@@ -38,11 +38,6 @@ const v = (version) => 'v' + version;
 /** Whether the update dialog is open. */
 export function isOpen() {
   return $('update-modal')?.classList.contains('open') ?? false;
-}
-
-/** The descriptor of a pending update, or null (for the tests and the console). */
-export function pendingUpdate() {
-  return pending;
 }
 
 function setStatus(key, vars) {
