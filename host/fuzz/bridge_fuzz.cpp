@@ -52,8 +52,7 @@ yazvil::Services& services() {
     };
     std::vector<yazvil::ServiceGroup> groups;
     groups.push_back({{{"openUrl", Scope::addresses("url", {UrlPattern("https://*/*"), UrlPattern("mailto:*")}), open},
-                       {"getVersion", Scope::none(), echo},
-                       {"download", Scope::none(), nullptr}},
+                       {"getVersion", Scope::none(), echo}},
                       {}});
     return groups;
   }());

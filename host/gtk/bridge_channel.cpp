@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "gobject_ptr.h"
+#include "user_script.h"
 #include "yazvil/page_scripts.h"
 
 namespace yazvil::gtk {
@@ -54,20 +55,13 @@ class ScriptReplyResponder final : public Responder {
   unsigned sentFrom_;
 };
 
-void addScript(WebKitUserContentManager* content, std::string_view source) {
-  const std::string text(source);
-  g_autoptr(WebKitUserScript) script = webkit_user_script_new(
-      text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-}
-
 }  // namespace
 
 BridgeChannel::BridgeChannel(WebKitUserContentManager* content, Services& services, std::string window)
     : content_(content), services_(services), window_(std::move(window)) {
-  addScript(content, page::kBridge);
-  addScript(content, page::kConsoleRelay);
-  for (const auto script : services_.pageScripts()) addScript(content, script);
+  addUserScript(content, page::kBridge);
+  addUserScript(content, page::kConsoleRelay);
+  for (const auto script : services_.pageScripts()) addUserScript(content, script);
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kRequestHandler).c_str(),
                    G_CALLBACK(&BridgeChannel::onRequest), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kRequestHandler, nullptr);

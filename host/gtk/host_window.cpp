@@ -10,6 +10,7 @@
 
 #include "automation.h"
 #include "service_groups.h"
+#include "user_script.h"
 #include "window_icon.h"
 #include "yazvil/app_info.h"
 #include "yazvil/assets.h"
@@ -84,20 +85,15 @@ void HostWindow::buildWebView() {
   content_.reset(webkit_user_content_manager_new());
   bridge_ = std::make_unique<BridgeChannel>(content_.get(), services_, std::string(app::kWindowLabel));
   // Test scripts come after the bridge's own, so their errors are relayed too.
-  const auto addScript = [&](const std::string& source, WebKitUserScriptInjectionTime when) {
-    g_autoptr(WebKitUserScript) script =
-        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, when, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_.get(), script);
-  };
-  addScript(std::string(page::kFirstFrame), WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
+  addUserScript(content_.get(), page::kFirstFrame);
   g_signal_connect(content_.get(), (std::string("script-message-received::") + kReadyHandler).c_str(),
                    G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
                      static_cast<HostWindow*>(self)->show("page ready");
                    }),
                    this);
   webkit_user_content_manager_register_script_message_handler(content_.get(), kReadyHandler);
-  if (options_.initScript) addScript(*options_.initScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START);
-  if (options_.extraScript) addScript(*options_.extraScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
+  if (options_.initScript) addUserScript(content_.get(), *options_.initScript);
+  if (options_.extraScript) addUserScript(content_.get(), *options_.extraScript, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END);
 
   // Hardware acceleration off: nothing visible is lost for this UI, and it
   // saves a good share of the memory.

@@ -75,9 +75,7 @@ std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
   groups.push_back(storageService(context.background, context.storageFolders));
   std::set<std::string, std::less<>> answered;
   for (const auto& group : groups) {
-    for (const auto& operation : group.operations) {
-      if (operation.run) answered.insert(operation.name);
-    }
+    for (const auto& operation : group.operations) answered.insert(operation.name);
   }
   groups.push_back(offersService(std::move(answered)));
   return groups;

@@ -27,7 +27,7 @@ UpdateConfig updateConfigFromBuild(const std::vector<std::string>& args) {
   if (ec) config.tempFolder = "/tmp";
   if (const auto cache = cacheDir(processEnvironment())) config.ownFolder = *cache / "updates";
   config.caFile = build::kTlsCaFile;
-  config.userAgent = std::string(app::kProductName) + "/" + std::string(app::kVersion);
+  config.userAgent = app::userAgent();
   return config;
 }
 

@@ -63,14 +63,12 @@ ServiceGroup httpService(Background& background, TransferEngine& transfers, cons
   if (!settings.feedbackHost.empty()) patterns.emplace_back("https://" + settings.feedbackHost + "/*");
   auto cancellations = std::make_shared<Cancellations>();
   const HttpOptions options{settings.caFile, ""};
-  const std::string userAgent = std::string(app::kProductName) + "/" + std::string(app::kVersion);
+  const std::string userAgent = app::userAgent();
 
   Handler fetch = [&background, &transfers, cancellations, options, userAgent](
                      const nlohmann::json& args, const std::shared_ptr<Responder>& responder) {
-    // Sent to the address as parsed and checked, not the raw text.
-    const auto url = PermissionSet::normalized(stringArg(args, "url"));
-    if (!url) throw ArgumentError("unreadable address");
-    auto request = fetchRequest(args, *url, userAgent);
+    // The dispatcher has put the checked form of the address in its place.
+    auto request = fetchRequest(args, stringArg(args, "url"), userAgent);
     const auto id = cancelIdOf(args);
     auto flag = cancellations->add(id);
     auto reply = background.replyFor(responder);

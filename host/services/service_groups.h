@@ -6,10 +6,10 @@
 //   open-URL service  openUrl                      + link-interception script
 //   portable test     is_portable
 //   process service   relaunch, exit
-//   HTTP service      fetch, cancelFetch           (on the transfer engine)
-//   update service    check, downloadAndInstall,   (on the workers; download
-//                     close                        and install granted alone,
-//                                                  without a handler)
+//   HTTP service      fetch, cancelFetch,          (on the transfer engine)
+//                     feedbackHost
+//   update service    check, downloadAndInstall,   (on the workers)
+//                     close
 //   storage service   storageStatus                (on the workers)
 //   offers            offers {op}: whether this build answers op, so the
 //                     page offers only what can work

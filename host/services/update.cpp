@@ -140,8 +140,6 @@ ServiceGroup updateService(HostPlatform& platform, Background& background, Updat
 
   ServiceGroup group;
   group.operations.push_back({"check", Scope::none(), std::move(check)});
-  group.operations.push_back({"download", Scope::none(), nullptr});
-  group.operations.push_back({"install", Scope::none(), nullptr});
   group.operations.push_back({"downloadAndInstall", Scope::none(), std::move(downloadAndInstall)});
   group.operations.push_back({"close", Scope::none(), std::move(close)});
   return group;

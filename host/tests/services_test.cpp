@@ -221,12 +221,8 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
   const std::set<std::string> handled{"getVersion", "openUrl",          "is_portable", "relaunch", "exit",
                                       "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close",
                                       "feedbackHost", "storageStatus", "offers"};
-  // Granted, though the page uses downloadAndInstall instead.
-  const std::set<std::string> toCome{"download", "install"};
   EXPECT_EQ(offered, handled);
-  std::set<std::string> all = handled;
-  all.insert(toCome.begin(), toCome.end());
-  EXPECT_EQ(granted, all);
+  EXPECT_EQ(granted, handled);
   // The scoped operations read their address from the argument their
   // handler reads.
   EXPECT_STREQ(set.grants().at("openUrl").addressArg, "url");
@@ -254,7 +250,7 @@ TEST(MainWindowServices, WithoutAnUpdateHostOrKeyNothingOfTheUpdateService) {
   keyless.publicKey.clear();
   for (auto config : {yazvil::UpdateConfig{}, keyless}) {
     MainWindow host("", config);
-    for (const char* op : {"check", "downloadAndInstall", "close", "download", "install"}) {
+    for (const char* op : {"check", "downloadAndInstall", "close"}) {
       EXPECT_FALSE(host.services.permissions().grants().contains(op)) << op;
       auto responder = std::make_shared<RecordingResponder>();
       host.services.handle("main", kOwnPage, json{{"op", op}, {"args", {{"timeout", 1000}}}}.dump(), responder);
@@ -313,8 +309,12 @@ TEST(StorageService, TellsThePageWhetherProgressCanBeSaved) {
 }
 
 TEST(Services, AnOperationRegisteredTwiceIsRefused) {
-  const auto group = [] { return yazvil::ServiceGroup{{{"getVersion", yazvil::Scope::none(), nullptr}}, {}}; };
+  const auto answer = [](const json&, const std::shared_ptr<yazvil::Responder>& r) { r->succeed(nullptr); };
+  const auto group = [&] { return yazvil::ServiceGroup{{{"getVersion", yazvil::Scope::none(), answer}}, {}}; };
   EXPECT_THROW(yazvil::Services("main", {yazvil::versionService(), group()}), std::invalid_argument);
+  // A grant with nothing to answer it is refused too.
+  EXPECT_THROW(yazvil::Services("main", {yazvil::ServiceGroup{{{"install", yazvil::Scope::none(), nullptr}}, {}}}),
+               std::invalid_argument);
 }
 
 // A service whose work runs on a worker answers the page on the main loop,

@@ -13,6 +13,7 @@ PermissionSet permissionsOf(std::string window, const std::vector<ServiceGroup>&
   std::map<std::string, Scope, std::less<>> grants;
   for (const auto& group : groups) {
     for (const auto& operation : group.operations) {
+      if (!operation.run) throw std::invalid_argument("operation " + operation.name + " has no handler");
       if (!grants.emplace(operation.name, operation.scope).second) {
         throw std::invalid_argument("operation " + operation.name + " is registered twice");
       }
@@ -27,7 +28,7 @@ Services::Services(std::string window, std::vector<ServiceGroup> groups)
     : permissions_(permissionsOf(std::move(window), groups)) {
   for (auto& group : groups) {
     for (auto& operation : group.operations) {
-      if (operation.run) handlers_.emplace(std::move(operation.name), std::move(operation.run));
+      handlers_.emplace(std::move(operation.name), std::move(operation.run));
     }
     pageScripts_.insert(pageScripts_.end(), group.pageScripts.begin(), group.pageScripts.end());
   }
@@ -54,7 +55,7 @@ void Services::handle(std::string_view window, std::string_view documentUrl, std
     return;
   }
   try {
-    // Only a granted operation has a handler, so the grant is there.
+    // Every handler's operation is granted, so the grant is there.
     const Scope& scope = permissions_.grants().find(request.op)->second;
     const std::string* address = scope.scoped() ? &stringArg(request.args, scope.addressArg) : nullptr;
     if (auto refusal = permissions_.check(window, request.op, address)) {

@@ -2,6 +2,7 @@
 // comes from the build (yazvil/build_config.h), so it is written only once.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "yazvil/build_config.h"
@@ -11,8 +12,10 @@ namespace yazvil::app {
 inline constexpr std::string_view kProductName = "Yazvil";
 inline constexpr std::string_view kCompany = "yazvil";
 using build::kVersion;
-inline constexpr std::string_view kDescription =
-    "Yazvil \u2014 multilingual typing tutor (Uyghur, Arabic, Turkish, English)";
+
+// What the host's own requests (update checks, the page's fetches) name
+// themselves as.
+inline std::string userAgent() { return std::string(kProductName) + "/" + std::string(kVersion); }
 
 // Keys the learner's profile folder and desktop integration; never change it,
 // or installed copies lose their data.

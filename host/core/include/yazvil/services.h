@@ -26,7 +26,7 @@ using Handler = std::function<void(const nlohmann::json& args, const std::shared
 struct Operation {
   std::string name;  // as the page calls it
   Scope scope;       // the grant: what the operation may be called with
-  Handler run;       // empty: granted, but this build offers no handler yet
+  Handler run;
 };
 
 struct ServiceGroup {
@@ -37,7 +37,8 @@ struct ServiceGroup {
 
 class Services {
  public:
-  // Throws std::invalid_argument when an operation is registered twice.
+  // Throws std::invalid_argument when an operation is registered twice or
+  // without a handler: a grant is only ever given to something that answers.
   Services(std::string window, std::vector<ServiceGroup> groups);
 
   // One bridge request from `window`, whose top document is at `documentUrl`.
@@ -45,7 +46,7 @@ class Services {
               const std::shared_ptr<Responder>& responder);
 
   const PermissionSet& permissions() const { return permissions_; }
-  // True for an operation that has a handler.
+  // True for an operation this build registers.
   bool offers(std::string_view operation) const { return handlers_.contains(operation); }
   const std::vector<std::string_view>& pageScripts() const { return pageScripts_; }
 

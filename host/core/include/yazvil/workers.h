@@ -70,7 +70,6 @@ class WorkerReply {
 
   // True once the host is closing: give up and answer nothing more.
   bool stopping() const { return stop_.stop_requested(); }
-  std::stop_token stopToken() const { return stop_; }
 
  private:
   std::shared_ptr<Responder> responder_;
