@@ -13,9 +13,8 @@ import { el } from './dom.js';
 import { LAYOUTS } from './layouts.js';
 import { startPractice, registerSource } from './typing.js';
 import {
-  LESSONS, STAGE_SIZES, getLesson, nextLessonId, starsFor, makeDrill, storedStars, isUnlockedIn, awardStars, missedTargets,
+  LESSONS, STAGE_SIZES, getLesson, nextLessonId, starsFor, makeDrill, storedStars, isUnlockedIn, missedTargets,
 } from './curriculum.js';
-import { isPlainObject } from './userdata.js';
 import { isolateRuns } from './bidi.js';
 
 export { LESSONS, getLesson, nextLessonId, starsFor, makeDrill };
@@ -26,14 +25,6 @@ const STAGE_SIGNS = { 5: '⌨', 6: '❝ ❞' };
 /** The stored map from lesson id to best stars of `lang` (read only; empty when there is none). */
 function storedMap(lang) {
   return store.data.progress?.[lang]?.lessons ?? {};
-}
-
-/** The same map for writing, made where the document lacks it. */
-function writableMap(lang) {
-  const progress = store.data.progress;
-  if (!isPlainObject(progress[lang])) progress[lang] = { lessons: {}, bestWpm: 0 };
-  if (!isPlainObject(progress[lang].lessons)) progress[lang].lessons = {};
-  return progress[lang].lessons;
 }
 
 /** Whether lesson `id` of `lang` may start now. */
@@ -129,12 +120,6 @@ function renderIfShown() {
 
 /* ---------- lesson runs ---------- */
 
-// Keeps the best stars of a recorded lesson run; a weaker run changes nothing.
-function onRecorded(result) {
-  if (!result || result.mode !== 'lesson' || !getLesson(result.lang, result.lessonId)) return;
-  if (awardStars(writableMap(result.lang), result)) store.save();
-  renderIfShown();
-}
 
 export function init() {
   registerSource('lesson', {
@@ -143,7 +128,9 @@ export function init() {
       return lesson ? inOrder(`${lessonName(lesson)} · ${targetText(lesson)}`, opts.lang) : t('modes.lesson');
     },
     title: 'result.lessonDone',
-    stars: (opts, result) => starsFor(getLesson(opts.lang, opts.lessonId), result),
+    // A recorded run's stars come from what recording it changed; a run too
+    // short to record still shows what it earned.
+    stars: (opts, result, change) => change?.stars?.earned ?? starsFor(getLesson(opts.lang, opts.lessonId), result),
     note: (opts, result) => {
       const text = missedText(getLesson(opts.lang, opts.lessonId), result);
       return text && inOrder(text, opts.lang);
@@ -158,6 +145,6 @@ export function init() {
     if (id === 'lessons') render();
   });
   bus.on('lang-changed', renderIfShown);
-  // Before the achievements' listener, which looks at the stars of this very run.
-  bus.on('session-recorded', onRecorded);
+  // A run's stars are stored with the rest of its change (runend.js).
+  bus.on('session-recorded', renderIfShown);
 }

@@ -116,7 +116,8 @@ function starCells(lit) {
 /**
  * Fills the dialog for a (recorded) Session result and opens it.
  * how: { title: catalogue key; stars: 0 to 3, or null for none; note: a
- * line under the stars (what a lesson run missed), or null; again():
+ * line under the stars (what a lesson run missed), or null; record: whether
+ * the run set a speed record; again():
  * the action of "Again"; next: { key: its catalogue key, start() }, or
  * null to hide the next button }.
  */
@@ -132,13 +133,13 @@ export function showResult(result, how) {
   );
   const record = $('result-record');
   record.replaceChildren();
-  if (result.isRecord) {
+  if (how.record) {
     const badge = document.createElement('span');
     badge.className = 'record-badge';
     badge.textContent = '🏆 ' + t('result.record');
     record.append(badge);
   }
-  record.classList.toggle('hidden', !result.isRecord);
+  record.classList.toggle('hidden', !how.record);
   $('btn-result-again').textContent = t('result.again');
   again = how.again;
   next = how.next;
