@@ -22,6 +22,8 @@ test('a run times each correct press from the keystroke before; first presses an
     ['a miss is the keystroke before', { text: 'ab' }, [['a', 0], ['x', 100], ['b', 400]], { b: { ms: 300, n: 1 } }],
     ['a pause of more than two seconds counts nothing', { text: 'abc' }, [['a', 0], ['b', 2001], ['c', 2201]],
       { c: { ms: 200, n: 1 } }],
+    ['a press stamped with the time of the one before counts nothing', { text: 'abc' }, [['a', 0], ['b', 0], ['c', 90]],
+      { c: { ms: 90, n: 1 } }],
     ['two seconds exactly still count', { text: 'ab' }, [['a', 0], ['b', PAUSE_MS]], { b: { ms: PAUSE_MS, n: 1 } }],
     ['sums add up over the run', { text: 'abab' }, [['a', 0], ['b', 100], ['a', 400], ['b', 500]],
       { a: { ms: 300, n: 1 }, b: { ms: 200, n: 2 } }],

@@ -29,11 +29,12 @@ const round1 = (x) => Math.round(x * 10) / 10;
  * Adds one correct press to a run's sums `times` (character → { ms, n }):
  * `chars` are the characters the press completed (two for a lam-alef cell
  * or the hamza shortcut: each counts, as each counts a hit), `gap` the time
- * since the keystroke before (null for the run's first). A first press or
+ * since the keystroke before (null for the run's first). A first press, one
+ * stamped with the same time as the one before (no hand is that fast) or
  * one after a pause counts nothing. Returns whether it counted.
  */
 export function addPress(times, chars, gap) {
-  if (!finite(gap) || gap < 0 || gap > PAUSE_MS) return false;
+  if (!finite(gap) || gap <= 0 || gap > PAUSE_MS) return false;
   for (const ch of chars) {
     const sum = Object.hasOwn(times, ch) ? times[ch] : (times[ch] = { ms: 0, n: 0 });
     sum.ms += gap;

@@ -138,8 +138,12 @@ export function smartText(lang, { lessons, errorMap, speedMap } = {}, random = M
   };
   const items = [];
   let running = 0;
-  while (running < TEXT_CHARS) {
-    const item = items.length % 3 === 2 ? draw('easy', easy) : draw('focus', focus);
+  while (running <= TEXT_CHARS) {
+    const name = items.length % 3 === 2 ? 'easy' : 'focus';
+    const list = name === 'easy' ? easy : focus;
+    let item = draw(name, list);
+    // A refilled bag may start with the word just typed: not twice in a row.
+    if (item === items[items.length - 1] && new Set(list).size > 1) item = draw(name, list);
     items.push(item);
     running += length(item) + 1;
   }
