@@ -101,6 +101,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
           [l.querySelector('.r-keys-label').textContent, [...l.querySelectorAll('.r-key')].map((k) => k.textContent)]),
         next: document.getElementById('btn-result-next').textContent,
       }));
+      await shot(page, `smart-result-${lang}-${engine}.png`);
       assert.equal(dialog.lines.length, 2, JSON.stringify(dialog.lines));
       assert.equal(dialog.lines[0][0], lang === 'ug' ? 'خاتا بېسىلغان كۇنۇپكىلار' : 'مفاتيح أخطأت فيها');
       assert.equal(dialog.lines[0][1].length, 1, 'one key missed');
