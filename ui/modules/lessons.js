@@ -1,10 +1,10 @@
 // The learner's side of the course: the lessons screen (one card per lesson,
-// grouped by stage, in the interface language), the best stars kept per
-// lesson, and the start of a lesson run on the home screen. It is the
-// practice source of lesson runs: their label with the targets, "Lesson
-// complete!", the stars a run earned and "Next" once the next lesson is
-// open. The course itself and its rules are curriculum.js, pure and tested
-// apart from the page.
+// grouped by stage, in the interface language, with the best stars that
+// recording keeps per lesson), and the start of a lesson run on the home
+// screen. It is the practice source of lesson runs: their label with the
+// targets, "Lesson complete!", the stars a run earned and "Next" once the
+// next lesson is open. The course itself and its rules are curriculum.js,
+// pure and tested apart from the page.
 import { bus } from './bus.js';
 import { store, uiLang } from './store.js';
 import { showScreen, isScreen } from './shell.js';
@@ -119,7 +119,6 @@ function renderIfShown() {
 }
 
 /* ---------- lesson runs ---------- */
-
 
 export function init() {
   registerSource('lesson', {
