@@ -36,6 +36,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     // The five slowest timed letters under the totals, slowest first; ا has too few presses.
     assert.deepEqual(await page.$$eval('#progress-totals .total-slow-key', (k) => k.map((e) => e.textContent)), ['ق', 'ك', 'س', 'ە', 'ل']);
     assert.equal(await page.textContent('#progress-totals .total-slow .total-label'), 'ئەڭ ئاستا ھەرپلەر');
+    await shot(page, `totals-ug-${engine}.png`);
 
     await page.click('#progress-tabs [data-tab="heatmap"]');
     const pressed = () => page.$$eval('#heatmap-view [data-view]', (b) => b.map((e) => [e.textContent, e.getAttribute('aria-pressed')]));
