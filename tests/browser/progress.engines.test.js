@@ -249,15 +249,14 @@ describe(suite(import.meta, 'chromium alone'), { skip: !ENGINES.includes('chromi
     assert.deepEqual(await record({ wpm: 65, acc: 90, chars: 59, seconds: 30 }), ['🏆 New record!', '🚀 Like the Wind']);
     assert.deepEqual((await storedData(page)).achievements, ['first_step', 'lightning', 'sniper', 'wind60']);
 
-    // A listener of the same event registered now, after the awards booted,
-    // stores a lesson's stars; graduate still sees them in the same recording.
-    await page.evaluate(() => window.__yv.bus.on('session-recorded', (r) => {
-      if (r.mode !== 'lesson') return;
+    // Every Turkish lesson but the last holds three stars: the run that earns
+    // the last one's stars is judged with them, in the same recording.
+    await page.evaluate(() => {
       const d = window.__yv.store.data;
-      for (const s of [[1, 5], [2, 5], [3, 4], [4, 3], [5, 5], [6, 5]]) {
+      for (const s of [[1, 5], [2, 5], [3, 4], [4, 3], [5, 5], [6, 4]]) {
         for (let n = 1; n <= s[1]; n++) d.progress.tr.lessons[`${s[0]}-${n}`] = 3;
       }
-    }));
+    });
     assert.deepEqual(await record({ lang: 'tr', mode: 'lesson', lessonId: '6-5', wpm: 30, acc: 95, chars: 80, seconds: 30 }),
       ['🏆 New record!', '🎓 Graduate']);
     await page.evaluate(() => window.__yv.showScreen('progress'));

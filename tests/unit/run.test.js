@@ -90,9 +90,10 @@ test('live figures and the result: speed 0 within 0.96 s, one decimal, finishing
   const live = r.stats(6000);
   assert.deepEqual([Math.round(live.wpm), Math.round(live.acc), live.errors], [28, 93, 1], 'as the live figures show them');
   const result = r.finish(6000);
-  assert.deepEqual({ ...result, errorMap: undefined }, {
-    lang: 'en', mode: 'free', wpm: 28, acc: 93.3, errors: 1, chars: 14, seconds: 6, errorMap: undefined, lessonId: null,
+  assert.deepEqual({ ...result, errorMap: undefined, keyTimes: undefined }, {
+    lang: 'en', mode: 'free', wpm: 28, acc: 93.3, errors: 1, chars: 14, seconds: 6, errorMap: undefined, keyTimes: undefined, lessonId: null,
   });
+  assert.equal(result.keyTimes, r.keyTimes);
   assert.deepEqual([r.running, r.finished], [false, true]);
   assert.equal(r.finish(7000), null, 'the end of the text and a tick that meet finish once');
   assert.equal(r.tick(7000), null);

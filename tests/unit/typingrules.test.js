@@ -93,10 +93,10 @@ test('time format', () => {
 });
 
 test('the Session result carries one-decimal figures', () => {
-  const run = { lang: 'en', mode: 'free', hits: 44, misses: 5, errorMap: { a: { hit: 44, miss: 5 } }, lessonId: null };
+  const run = { lang: 'en', mode: 'free', hits: 44, misses: 5, errorMap: { a: { hit: 44, miss: 5 } }, keyTimes: { a: { ms: 8600, n: 43 } }, lessonId: null };
   assert.deepEqual(buildResult(run, 33333), {
     lang: 'en', mode: 'free', wpm: 15.8, acc: 89.8, errors: 5, chars: 44, seconds: 33.3,
-    errorMap: { a: { hit: 44, miss: 5 } }, lessonId: null,
+    errorMap: { a: { hit: 44, miss: 5 } }, keyTimes: { a: { ms: 8600, n: 43 } }, lessonId: null,
   });
   assert.equal(buildResult(run, 900).wpm, 0);
 });

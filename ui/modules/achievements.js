@@ -2,16 +2,16 @@
 // announced once with a toast and the success sound, and the progress
 // screen's fourth tab with the daily-goal ring, the day streak and the grid
 // of all achievements. The conditions and the ring's numbers are
-// achievementrules.js; this module keeps the list of unlocked ids (the only
-// member of the document it writes) and draws the tab.
-import { bus, LATE } from './bus.js';
+// achievementrules.js; a run's awards are written and announced with the
+// rest of what the run changed (runend.js, recording.js); this module plays
+// their sound and draws the tab. It writes nothing.
+import { bus } from './bus.js';
 import { store } from './store.js';
-import { isScreen, toast } from './shell.js';
+import { isScreen } from './shell.js';
 import { t, tCount } from './i18n.js';
 import { todayStr, shownStreak, isPlainObject } from './userdata.js';
 import * as sound from './sound.js';
-import { ACH, newlyUnlocked, unlockedIds, goalModel } from './achievementrules.js';
-import { courseIds } from './course.js';
+import { ACH, unlockedIds, goalModel } from './achievementrules.js';
 import { el, svgEl } from './dom.js';
 
 const $ = (id) => document.getElementById(id);
@@ -20,22 +20,6 @@ const $ = (id) => document.getElementById(id);
 /** The goal's count line, "2.5 / 10 minutes": the unit agrees with the goal beside it. */
 export function goalCount(g) {
   return `${g.shown} / ${tCount('settings.goalUnit', g.goal)}`;
-}
-
-/**
- * Checks the achievements after run `result` was recorded: appends the new
- * ones, saves, shows one toast each in table order and plays the success
- * sound once.
- */
-export function check(result) {
-  const fresh = newlyUnlocked(store.data, result, courseIds());
-  if (fresh.length === 0) return [];
-  if (!Array.isArray(store.data.achievements)) store.data.achievements = [];
-  for (const a of fresh) store.data.achievements.push(a.id);
-  store.save();
-  for (const a of fresh) toast(t(`ach.${a.id}.name`), a.icon);
-  sound.finish(true);
-  return fresh.map((a) => a.id);
 }
 
 function ring(g) {
@@ -112,12 +96,10 @@ const ifShowing = () => {
 };
 
 export function init() {
-  // Late: a run's own lesson stars are stored by an ordinary listener of
-  // the same event before `graduate` looks at them.
-  bus.on('session-recorded', (result) => {
-    check(result);
+  bus.on('session-recorded', (change) => {
+    if (change.awards.length) sound.finish(true);
     ifShowing();
-  }, LATE);
+  });
   bus.on('screen-changed', (id) => {
     if (id === 'progress') render();
   });

@@ -26,6 +26,7 @@ import * as storagenotice from './storagenotice.js';
 import * as customtext from './customtext.js';
 import * as stats from './stats.js';
 import * as heatmap from './heatmap.js';
+import * as smartpractice from './smartpractice.js';
 import * as achievements from './achievements.js';
 import * as updater from './updater.js';
 import * as feedback from './feedback.js';
@@ -42,7 +43,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, lessons, stats, testmode, heatmap, customtext, storagenotice, achievements, updater, feedback, tooltips];
+const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, lessons, stats, testmode, heatmap, smartpractice, customtext, storagenotice, achievements, updater, feedback, tooltips];
 
 function wireFrame() {
   $('btn-new-text').addEventListener('click', () => startFreePractice());

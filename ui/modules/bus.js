@@ -11,7 +11,7 @@
 // |--------------------|--------------------------------------------|-------------------------------|----------------|
 // | `screen-changed`   | screen id: `home`, `lessons`, `progress`   | shell.showScreen, every time  | lessons (draws its screen), stats, heatmap, achievements |
 // | `practice-started` | the start options of the run               | the engine (typing)           | testmode (hides its menu) |
-// | `session-recorded` | the Session result, with `date`, `isRecord`| recording.recordSession       | lessons (stores stars, first), stats, heatmap; achievements (LATE) |
+// | `session-recorded` | what the run changed (runend.recordRun)    | recording.recordSession       | lessons, stats, heatmap, achievements (redraw; the award sound) |
 // | `lang-changed`     | the new language code                      | store.update('lang', …)       | appearance, freepractice (a new run), lessons (redraws), customtext, heatmap, achievements |
 // | `settings-changed` | the changed setting's name (store.js)      | store.update, after the save  | appearance, settings (its controls), customtext (`lang`), stats, achievements |
 // | `virtual-key`      | { char, code } of an on-screen key         | keyboard, on a mouse press    | the engine (typing) |
@@ -19,35 +19,26 @@
 // A language change emits `lang-changed` and then `settings-changed` with
 // `lang`; a volume change is saved but not announced. Order matters where a
 // listener needs another's work: appearance sets the root language before
-// any text is looked up. A listener that judges what the other listeners of
-// an event wrote registers in the LATE phase: the achievements look at the
-// lesson stars of the run that just ended, so they hear `session-recorded`
-// after every ordinary listener, whatever the boot order of the features.
-
-/** Listener phases: every NORMAL listener of an event runs before any LATE one. */
-export const NORMAL = 0;
-export const LATE = 1;
+// any text is looked up. `session-recorded` comes after the run's whole
+// change is written, so its listeners only redraw what it says.
 
 /** A bus of its own (the tests make one; the UI shares `bus`). */
 export function createBus(log = console) {
-  // Event → one list per phase, each in registration order.
+  // Event → its listeners in registration order.
   const listeners = new Map();
   return {
-    on(evt, fn, phase = NORMAL) {
-      if (phase !== NORMAL && phase !== LATE) throw new Error('unknown listener phase: ' + phase);
-      if (!listeners.has(evt)) listeners.set(evt, [[], []]);
-      listeners.get(evt)[phase].push(fn);
+    on(evt, fn) {
+      if (!listeners.has(evt)) listeners.set(evt, []);
+      listeners.get(evt).push(fn);
     },
     emit(evt, payload) {
-      const phases = listeners.get(evt);
-      if (!phases) return;
-      for (const list of phases) {
-        for (const fn of list) {
-          try {
-            fn(payload);
-          } catch (err) {
-            log.error('bus:' + evt, err);
-          }
+      const list = listeners.get(evt);
+      if (!list) return;
+      for (const fn of [...list]) {
+        try {
+          fn(payload);
+        } catch (err) {
+          log.error('bus:' + evt, err);
         }
       }
     },

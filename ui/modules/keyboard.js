@@ -218,7 +218,8 @@ export function flashWrong(code) {
 
 /**
  * Draws the passive board of `language` (character rows only) into `container`.
- * opts.heat: base glyph → miss rate in [0, 1], or null/undefined for too little data.
+ * opts.heat: base glyph → its heat in [0, 1], or null/undefined for too little data;
+ * opts.label: base glyph → the small figure a heated key shows (default: the heat in percent).
  */
 export function renderBoard(container, language, opts = {}) {
   container.classList.add('kb-board');
@@ -238,7 +239,7 @@ export function renderBoard(container, language, opts = {}) {
     el.style.backgroundColor = `color-mix(in srgb, var(--error) ${look.errorPct}%, var(--key-bg))`;
     const label = document.createElement('span');
     label.className = 'k-heat';
-    label.textContent = look.label;
+    label.textContent = opts.label ? opts.label(base) : look.label;
     el.append(label);
   }
 }

@@ -1,10 +1,10 @@
 // The learner's side of the course: the lessons screen (one card per lesson,
-// grouped by stage, in the interface language), the best stars kept per
-// lesson, and the start of a lesson run on the home screen. It is the
-// practice source of lesson runs: their label with the targets, "Lesson
-// complete!", the stars a run earned and "Next" once the next lesson is
-// open. The course itself and its rules are curriculum.js, pure and tested
-// apart from the page.
+// grouped by stage, in the interface language, with the best stars that
+// recording keeps per lesson), and the start of a lesson run on the home
+// screen. It is the practice source of lesson runs: their label with the
+// targets, "Lesson complete!", the stars a run earned and "Next" once the
+// next lesson is open. The course itself and its rules are curriculum.js,
+// pure and tested apart from the page.
 import { bus } from './bus.js';
 import { store, uiLang } from './store.js';
 import { showScreen, isScreen } from './shell.js';
@@ -13,9 +13,8 @@ import { el } from './dom.js';
 import { LAYOUTS } from './layouts.js';
 import { startPractice, registerSource } from './typing.js';
 import {
-  LESSONS, STAGE_SIZES, getLesson, nextLessonId, starsFor, makeDrill, storedStars, isUnlockedIn, awardStars, missedTargets,
+  LESSONS, STAGE_SIZES, getLesson, nextLessonId, starsFor, makeDrill, storedStars, isUnlockedIn, missedTargets,
 } from './curriculum.js';
-import { isPlainObject } from './userdata.js';
 import { isolateRuns } from './bidi.js';
 
 // What a card shows for the lessons that teach no key.
@@ -24,14 +23,6 @@ const STAGE_SIGNS = { 5: '⌨', 6: '❝ ❞' };
 /** The stored map from lesson id to best stars of `lang` (read only; empty when there is none). */
 function storedMap(lang) {
   return store.data.progress?.[lang]?.lessons ?? {};
-}
-
-/** The same map for writing, made where the document lacks it. */
-function writableMap(lang) {
-  const progress = store.data.progress;
-  if (!isPlainObject(progress[lang])) progress[lang] = { lessons: {}, bestWpm: 0 };
-  if (!isPlainObject(progress[lang].lessons)) progress[lang].lessons = {};
-  return progress[lang].lessons;
 }
 
 /** Whether lesson `id` of `lang` may start now. */
@@ -127,13 +118,6 @@ function renderIfShown() {
 
 /* ---------- lesson runs ---------- */
 
-// Keeps the best stars of a recorded lesson run; a weaker run changes nothing.
-function onRecorded(result) {
-  if (!result || result.mode !== 'lesson' || !getLesson(result.lang, result.lessonId)) return;
-  if (awardStars(writableMap(result.lang), result)) store.save();
-  renderIfShown();
-}
-
 export function init() {
   registerSource('lesson', {
     label: (opts) => {
@@ -141,7 +125,9 @@ export function init() {
       return lesson ? inOrder(`${lessonName(lesson)} · ${targetText(lesson)}`, opts.lang) : t('modes.lesson');
     },
     title: 'result.lessonDone',
-    stars: (opts, result) => starsFor(getLesson(opts.lang, opts.lessonId), result),
+    // A recorded run's stars come from what recording it changed; a run too
+    // short to record still shows what it earned.
+    stars: (opts, result, change) => change?.stars?.earned ?? starsFor(getLesson(opts.lang, opts.lessonId), result),
     note: (opts, result) => {
       const text = missedText(getLesson(opts.lang, opts.lessonId), result);
       return text && inOrder(text, opts.lang);
@@ -156,6 +142,6 @@ export function init() {
     if (id === 'lessons') render();
   });
   bus.on('lang-changed', renderIfShown);
-  // Before the achievements' listener, which looks at the stars of this very run.
-  bus.on('session-recorded', onRecorded);
+  // A run's stars are stored with the rest of its change (runend.js).
+  bus.on('session-recorded', renderIfShown);
 }

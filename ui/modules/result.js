@@ -8,6 +8,8 @@ import { t } from './i18n.js';
 import { formatTime } from './typingrules.js';
 import { pressTime } from './run.js';
 import { KeyGuard } from './keyguard.js';
+import { runMissed, runSlowest } from './keyspeed.js';
+import { LAYOUTS } from './layouts.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -113,10 +115,47 @@ function starCells(lit) {
   });
 }
 
+// A space has no glyph: it shows as the open box that stands for it.
+const keyGlyph = (ch) => (ch === ' ' ? '\u2423' : ch);
+
+// One line of keys: its name, then each key on a chip of its own, in the
+// run's script and direction.
+function keyLine(className, labelKey, chars, dir) {
+  const line = document.createElement('div');
+  line.className = 'r-keys ' + className;
+  const label = document.createElement('span');
+  label.className = 'r-keys-label';
+  label.textContent = t(labelKey);
+  const list = document.createElement('span');
+  list.className = 'r-keys-list';
+  list.dir = dir;
+  list.append(...chars.map((ch) => {
+    const chip = document.createElement('span');
+    chip.className = 'r-key';
+    chip.textContent = keyGlyph(ch);
+    return chip;
+  }));
+  line.append(label, list);
+  return line;
+}
+
+// This run's keys missed most and typed slowest, five at most each; a
+// line with nothing to name is left out.
+function drawKeys(result) {
+  const dir = LAYOUTS[result.lang]?.dir ?? 'ltr';
+  const missed = runMissed(result.errorMap).map((k) => k.ch);
+  const slow = runSlowest(result.keyTimes).map((k) => k.ch);
+  const lines = [];
+  if (missed.length) lines.push(keyLine('r-missed', 'result.missedKeys', missed, dir));
+  if (slow.length) lines.push(keyLine('r-slow', 'result.slowKeys', slow, dir));
+  $('result-keys').replaceChildren(...lines);
+}
+
 /**
  * Fills the dialog for a (recorded) Session result and opens it.
  * how: { title: catalogue key; stars: 0 to 3, or null for none; note: a
- * line under the stars (what a lesson run missed), or null; again():
+ * line under the stars (what a lesson run missed), or null; record: whether
+ * the run set a speed record; again():
  * the action of "Again"; next: { key: its catalogue key, start() }, or
  * null to hide the next button }.
  */
@@ -130,15 +169,16 @@ export function showResult(result, how) {
     resultCell(String(result.errors), 'stats.errors'),
     resultCell(formatTime(result.seconds), 'stats.time'),
   );
+  drawKeys(result);
   const record = $('result-record');
   record.replaceChildren();
-  if (result.isRecord) {
+  if (how.record) {
     const badge = document.createElement('span');
     badge.className = 'record-badge';
     badge.textContent = '🏆 ' + t('result.record');
     record.append(badge);
   }
-  record.classList.toggle('hidden', !result.isRecord);
+  record.classList.toggle('hidden', !how.record);
   $('btn-result-again').textContent = t('result.again');
   again = how.again;
   next = how.next;

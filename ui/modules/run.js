@@ -5,6 +5,7 @@
 // with what changed, so that the engine's view draws just that. The engine
 // (typing.js) feeds it; the view (runview.js) draws it.
 import { matchLength, hintChar, speed, accuracy, buildResult } from './typingrules.js';
+import { addPress } from './keyspeed.js';
 
 // An endless run is topped up when fewer characters than this lie ahead.
 const ENDLESS_MIN_AHEAD = 40;
@@ -38,6 +39,8 @@ export class Run {
     this.hits = 0;
     this.misses = 0;
     this.errorMap = {};
+    // Per character, the summed time from the keystroke before to its correct press.
+    this.keyTimes = {};
     this.started = null;
     // The time of the last press; a later press is never counted earlier.
     this.lastPress = null;
@@ -65,6 +68,7 @@ export class Run {
   feed(cands, now, autoHamza = false) {
     if (!this.running || this.i >= this.chars.length) return null;
     if (this.lastPress !== null && now < this.lastPress) now = this.lastPress;
+    const gap = this.lastPress === null ? null : now - this.lastPress;
     this.lastPress = now;
     const started = this.started === null;
     if (started) this.started = now;
@@ -77,6 +81,7 @@ export class Run {
     let appended = 0;
     if (n > 0) {
       for (let j = 0; j < n; j++) this.counter(this.chars[at + j]).hit++;
+      addPress(this.keyTimes, this.chars.slice(at, at + n), gap);
       this.i += n;
       this.hits += n;
       appended = this.extend();

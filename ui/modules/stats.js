@@ -4,7 +4,7 @@
 // It reads only the history of recorded runs and writes nothing; every
 // render rebuilds its views from that history (the numbers: statsrules.js).
 import { bus } from './bus.js';
-import { store } from './store.js';
+import { store, uiLang } from './store.js';
 import { isScreen } from './shell.js';
 import { t, tCount } from './i18n.js';
 import { el, svgEl } from './dom.js';
@@ -13,6 +13,8 @@ import {
 } from './statsrules.js';
 import { getLesson } from './curriculum.js';
 import { isolateRuns } from './bidi.js';
+import { speedMapOf, slowestLetters } from './keyspeed.js';
+import { LAYOUTS } from './layouts.js';
 
 // Days of the chart that its text alternative reads out, newest first.
 const SPOKEN_DAYS = 7;
@@ -48,7 +50,21 @@ function drawTotals(runs) {
     card.append(el('div', 'total-val', value), el('div', 'total-label', t(label)));
     return card;
   });
-  $('progress-totals').replaceChildren(...cards);
+  $('progress-totals').replaceChildren(...cards, ...slowRow());
+}
+
+// The five slowest letters of the filtered language (the interface
+// language's under "All"), when it has timed letters.
+function slowRow() {
+  const lang = filter === 'all' ? uiLang() : filter;
+  const slow = slowestLetters(speedMapOf(store.data.keySpeed, lang));
+  if (!slow.length) return [];
+  const row = el('div', 'total-slow');
+  const keys = el('div', 'total-slow-keys');
+  keys.dir = LAYOUTS[lang].dir;
+  keys.append(...slow.map(({ ch }) => el('span', 'total-slow-key', ch)));
+  row.append(keys, el('div', 'total-label', t('progress.slowest')));
+  return [row];
 }
 
 // What assistive technology reads for the drawing: its title and the

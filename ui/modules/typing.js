@@ -42,12 +42,12 @@ const sources = new Map();
  * - label(opts): the practice label (default: the mode's name, `modes.<mode>`);
  *   a timed run shows its countdown instead;
  * - title: catalogue key of the result dialog's title (default `result.done`);
- * - stars(opts, result): 0 to 3 stars to show in the result dialog, or null;
- * - note(opts, result): a line of text under the stars, or null for none;
- * - next(opts, result): the next button, { key, start() }, or null to hide it
- *   (default: `result.newText`, the same options again).
- * stars and next are asked after the run has been recorded, so they see
- * what recording it changed.
+ * - stars(opts, result, change): 0 to 3 stars to show in the result dialog, or null;
+ * - note(opts, result, change): a line of text under the stars, or null for none;
+ * - next(opts, result, change): the next button, { key, start() }, or null to
+ *   hide it (default: `result.newText`, the same options again).
+ * `change` is what recording the run changed (recording.js), null for a run
+ * too short to record; they are asked after the recording.
  */
 export function registerSource(mode, source) {
   sources.set(mode, source);
@@ -216,17 +216,17 @@ function finish(now = performance.now()) {
   const done = run.finish(now);
   if (!done) return;
   stopClock();
-  // Recording runs its listeners first, so the source's stars and next
-  // button already see what this run changed (a lesson it unlocked).
-  recordSession(done);
+  // One step writes all the run changes; the dialog is drawn from its answer.
+  const change = recordSession(done);
   const opts = run.opts;
   const source = sourceOf(opts);
   result.showResult(done, {
     title: source.title || 'result.done',
-    stars: source.stars ? source.stars(opts, done) : null,
-    note: source.note ? source.note(opts, done) : null,
+    stars: source.stars ? source.stars(opts, done, change) : null,
+    note: source.note ? source.note(opts, done, change) : null,
+    record: !!change?.record,
     again: restart,
-    next: source.next ? source.next(opts, done) : { key: 'result.newText', start: () => startPractice(opts) },
+    next: source.next ? source.next(opts, done, change) : { key: 'result.newText', start: () => startPractice(opts) },
   });
   sound.finish(done.acc >= 90);
   keyboard.setNextKey(null);

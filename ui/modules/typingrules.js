@@ -81,6 +81,7 @@ export function buildResult(run, elapsedMs) {
     chars: run.hits,
     seconds: round1(elapsedMs / 1000),
     errorMap: run.errorMap,
+    keyTimes: run.keyTimes ?? {},
     lessonId: run.lessonId,
   };
 }

@@ -27,6 +27,8 @@ export const DEFAULTS = deepFreeze({
   progress: perLang(() => ({ lessons: {}, bestWpm: 0 })),
   history: [],
   errorMap: perLang(() => ({})),
+  // Per language and character, { ms, n }: the typical time to a correct press (keyspeed.js).
+  keySpeed: perLang(() => ({})),
   dailyMinutes: {},
   streak: { current: 0, best: 0, lastDay: '' },
   achievements: [],
