@@ -1,10 +1,16 @@
 // Idle benchmark of the desktop program under Xvfb: the processor time the
 // whole process tree uses over a stretch of rest on the home screen (the
-// next key lit and pulsing, nothing typed), as a share of one core. Four
+// next key lit, nothing typed), as a share of one core. Four
 // states, each in a program of its own: the window focused; focus on
 // another window; the window minimised; the settings panel open.
 //
+// The lit key breathes a few times and then rests lit, so the focused state
+// measures the program at rest once the settle time has passed.
+//
 //   node bench/idle.js [--runs 3] [--seconds 10] [--settle 3000] [--only focused,unfocused,...]
+//                      [--exe PATH] [--base PATH]
+// --base PATH runs another build alternately with the first, run for run,
+// so that two builds are compared under the same load.
 import { parseArgs } from 'node:util';
 import { EXE, launch, makeHome, probe, sleep, startXvfb, x, appWindows, geometry } from '../tests/desktop/harness.js';
 import { cpuSeconds, cpuUsed, loadAverage, median, processTree } from './proc.js';
@@ -16,6 +22,7 @@ const { values } = parseArgs({
     settle: { type: 'string', default: '3000' },
     only: { type: 'string', default: 'focused,unfocused,minimised,dialog' },
     exe: { type: 'string', default: EXE },
+    base: { type: 'string' },
   },
 });
 const RUNS = Number(values.runs);
@@ -68,8 +75,8 @@ async function enter(state, display, win) {
   return 'unmapped (no window manager)';
 }
 
-async function once(state, home, display) {
-  const app = await launch(home, display, { exe: values.exe, script: PROBE(state === 'dialog') });
+async function once(state, home, display, exe) {
+  const app = await launch(home, display, { exe, script: PROBE(state === 'dialog') });
   try {
     const ready = await app.waitForReport('ready');
     if (ready.lit === 0) throw new Error('no key is lit');
@@ -99,17 +106,22 @@ async function once(state, home, display) {
 const xvfb = await startXvfb();
 const home = await makeHome();
 try {
+  const builds = values.base ? [['base', values.base], ['exe', values.exe]] : [['', values.exe]];
   for (const state of STATES) {
-    const shares = [];
+    const shares = new Map(builds.map(([name]) => [name, []]));
     for (let i = 0; i < RUNS; i++) {
-      const load = await loadAverage();
-      const r = await once(state, home, xvfb.display);
-      shares.push(r.share);
-      const seen = r.seen ? `, page saw focus ${r.seen.focus}, ${r.seen.visibility}` : '';
-      console.log(`${state} run ${i + 1}: ${r.share.toFixed(2)} % of one core over ${SECONDS} s ` +
-        `(${r.how}${seen}; ${r.processes} processes; load ${load})`);
+      for (const [name, exe] of builds) {
+        const load = await loadAverage();
+        const r = await once(state, home, xvfb.display, exe);
+        shares.get(name).push(r.share);
+        const seen = r.seen ? `, page saw focus ${r.seen.focus}, ${r.seen.visibility}` : '';
+        console.log(`${state}${name && ` ${name}`} run ${i + 1}: ${r.share.toFixed(2)} % of one core over ${SECONDS} s ` +
+          `(${r.how}${seen}; ${r.processes} processes; load ${load})`);
+      }
     }
-    console.log(`${state}: median ${median(shares).toFixed(2)} % of one core`);
+    for (const [name] of builds) {
+      console.log(`${state}${name && ` ${name}`}: median ${median(shares.get(name)).toFixed(2)} % of one core`);
+    }
   }
 } finally {
   await xvfb.stop();

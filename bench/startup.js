@@ -4,9 +4,11 @@
 //   first frame drawn   the window's first frame (the host's own timing mark)
 //   practice drawn      the first free practice on the screen: the page has
 //                       booted and the window has drawn a frame
-// In the same run, any other typing tutor installed from Debian is timed from
-// its start until its window appears, for a side-by-side figure; those not
-// installed are named and skipped.
+// In the same run the engine's floor is timed: the engine's own small browser
+// (shipped with the library, in its folder) on a one-line local page, from
+// its start until its window appears; so is any other typing tutor installed
+// from Debian (bench/install-peers.sh installs them), for a side-by-side
+// figure; those not installed are named and skipped.
 //
 //   node bench/startup.js [--runs 7] [--exe build/host/yazvil]
 import { spawn } from 'node:child_process';
@@ -24,11 +26,29 @@ const { values } = parseArgs({
 });
 const RUNS = Number(values.runs);
 const AIM_MS = 500;
+// Yazvil's practice drawn against the floor's window appearing.
+const FLOOR_AIM = 1.05;
 // Other tutors packaged by Debian, timed when installed.
 const OTHERS = [
   { name: 'ktouch', exe: '/usr/bin/ktouch' },
   { name: 'klavaro', exe: '/usr/bin/klavaro' },
+  { name: 'tipp10', exe: '/usr/bin/tipp10' },
 ];
+
+/** The engine's own small browser, in the library's folder, or null. */
+async function floorBrowser() {
+  const { readdir, access, writeFile, mkdtemp } = await import('node:fs/promises');
+  const os = await import('node:os');
+  for (const dir of await readdir('/usr/lib').catch(() => [])) {
+    const exe = `/usr/lib/${dir}/webkit2gtk-4.1/MiniBrowser`;
+    if (await access(exe).then(() => true, () => false)) {
+      const page = path.join(await mkdtemp(path.join(os.tmpdir(), 'yv-floor-')), 'floor.html');
+      await writeFile(page, '<!doctype html><meta charset="utf-8"><p>floor</p>\n');
+      return { name: 'floor (engine browser, one-line page)', exe, args: [`file://${page}`] };
+    }
+  }
+  return null;
+}
 
 /**
  * Watches the screen's top-level windows through the X server's own events
@@ -101,7 +121,7 @@ async function yazvilOnce(home, display, maps) {
 
 async function otherOnce(tutor, home, display, maps) {
   const t0 = performance.now();
-  const child = spawn(tutor.exe, [], {
+  const child = spawn(tutor.exe, tutor.args ?? [], {
     env: { PATH: process.env.PATH, DISPLAY: display, NO_AT_BRIDGE: '1', ...home.env },
     stdio: 'ignore',
   });
@@ -116,6 +136,9 @@ async function otherOnce(tutor, home, display, maps) {
 
 const { access } = await import('node:fs/promises');
 const installed = [];
+const floor = await floorBrowser();
+if (floor) installed.push(floor);
+else console.log('floor: the engine\'s own browser is not in the library\'s folder; skipped');
 for (const t of OTHERS) {
   if (await access(t.exe).then(() => true, () => false)) installed.push(t);
   else console.log(`${t.name}: not installed (apt-get install ${t.name} to time it too); skipped`);
@@ -151,8 +174,9 @@ try {
     const xs = theirs[t.name];
     if (!xs.length) { console.log(`${t.name}: its window never appeared`); continue; }
     const m = median(xs);
+    const aim = t === floor ? ` (aim within ${FLOOR_AIM}x: ${practice <= FLOOR_AIM * m ? 'met' : 'NOT met'})` : '';
     console.log(`${t.name}: window appears ${fmt(m)} (median of ${xs.length}); Yazvil's practice drawn ` +
-      `${(practice / m).toFixed(2)}x that (${practice <= m ? 'no later' : 'later'})`);
+      `${(practice / m).toFixed(2)}x that (${practice <= m ? 'no later' : 'later'})${aim}`);
   }
 } finally {
   maps.stop();

@@ -277,7 +277,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await close();
   });
 
-  test('the lit key pulses while the window has the focus and holds in the background or under a panel', async () => {
+  test('the lit key pulses a few times while the window has the focus, holds in the background or under a panel, then rests lit', async () => {
     const { page, close } = await openApp(engine);
     await page.evaluate(() => window.__yv.typing.startPractice({ mode: 'custom', lang: 'en', text: 'aB c' }));
     await page.keyboard.press('KeyA'); // KeyB and the other hand's Shift lit
@@ -298,6 +298,15 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
       await step();
       assert.deepEqual(await pulse(want), [want, want]);
     }
+    // A few breaths and the pulse ends (an endless one never would), so
+    // nothing is drawn at rest, while the glow stays fully shown: the key is
+    // still marked.
+    const rested = await page.evaluate(async () => {
+      const glows = [...document.querySelectorAll('#keyboard .key.next > .k-glow')];
+      await Promise.all(glows.map((g) => g.getAnimations()[0]?.finished));
+      return glows.map((g) => [g.getAnimations().length, getComputedStyle(g).display, getComputedStyle(g).opacity]);
+    });
+    assert.deepEqual(rested, [[0, 'block', '1'], [0, 'block', '1']]);
     await close();
   });
 
