@@ -27,10 +27,10 @@ function installDocument(lang, elements = []) {
 afterEach(() => { delete globalThis.document; });
 
 describe('catalogue shape', () => {
-  test('four languages with the same 176 keys in the same order', () => {
+  test('four languages with the same 207 keys in the same order', () => {
     assert.deepEqual(Object.keys(STRINGS), LANGS);
     const order = Object.keys(STRINGS.en);
-    assert.equal(order.length, 176);
+    assert.equal(order.length, 207);
     for (const lang of LANGS) assert.deepEqual(Object.keys(STRINGS[lang]), order, lang);
   });
 
@@ -61,6 +61,8 @@ describe('catalogue shape', () => {
       'settings.customAs': ['{lang}', '{pairs}'],
       'settings.customMarks': ['{chars}', '{lang}'],
       'time.hoursMin': ['{h}', '{m}'],
+      'keep.saved': ['{name}'],
+      'lessons.newKeys': ['{keys}'],
     });
   });
 
