@@ -47,9 +47,11 @@ HostWindow::HostWindow(HostOptions options, InstanceLock lock)
     : options_(std::move(options)),
       lock_(std::move(lock)),
       platform_(options_.args, [this](int code) { quit(code); }),
+      fileDialogs_([this] { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; }),
       services_(std::string(app::kWindowLabel),
                 mainWindowServices({platform_, background_, transfers_, networkSettingsFromBuild(),
-                                    updateConfigFromBuild(options_.args), storageFolders(options_.profile)})) {
+                                    updateConfigFromBuild(options_.args), storageFolders(options_.profile),
+                                    &fileDialogs_})) {
   buildWebView();
   buildWindow();
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bridge_channel.h"
+#include "file_dialogs.h"
 #include "glib_main_loop.h"
 #include "gobject_ptr.h"
 #include "gtk_platform.h"
@@ -72,6 +73,7 @@ class HostWindow final {
   Background background_{mainLoop_, workers_};
   TransferEngine transfers_;  // the page's requests, which hold no worker while they wait
   GtkPlatform platform_;
+  NativeFileDialogs fileDialogs_;
   Services services_;
   GObjectPtr<WebKitWebContext> context_;
   GObjectPtr<WebKitUserContentManager> content_;

@@ -73,6 +73,7 @@ std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
     groups.push_back(updateService(context.platform, context.background, context.update));
   }
   groups.push_back(storageService(context.background, context.storageFolders));
+  if (context.fileDialogs != nullptr) groups.push_back(progressFileService(*context.fileDialogs, context.background));
   std::set<std::string, std::less<>> answered;
   for (const auto& group : groups) {
     for (const auto& operation : group.operations) answered.insert(operation.name);

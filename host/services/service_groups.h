@@ -11,6 +11,8 @@
 //   update service    check, downloadAndInstall,   (on the workers)
 //                     close
 //   storage service   storageStatus                (on the workers)
+//   progress file     saveProgressFile,            (the desktop's dialogs;
+//                     openProgressFile              the disk on the workers)
 //   offers            offers {op}: whether this build answers op, so the
 //                     page offers only what can work
 //
@@ -25,6 +27,7 @@
 
 #include "yazvil/host_platform.h"
 #include "yazvil/http_client.h"
+#include "yazvil/progress_file.h"
 #include "yazvil/services.h"
 #include "yazvil/update_client.h"
 #include "yazvil/workers.h"
@@ -55,6 +58,8 @@ ServiceGroup httpService(Background& background, TransferEngine& transfers, cons
 ServiceGroup updateService(HostPlatform& platform, Background& background, UpdateConfig config);
 // `folders`: where the web view keeps the learner's data, checked in order.
 ServiceGroup storageService(Background& background, std::vector<std::filesystem::path> folders);
+// Saves and loads the learner's progress through the desktop's file dialogs.
+ServiceGroup progressFileService(FileDialogs& dialogs, Background& background);
 // `answered`: the operations with a handler in this build (offers is added).
 ServiceGroup offersService(std::set<std::string, std::less<>> answered);
 
@@ -69,6 +74,8 @@ struct ServiceContext {
   UpdateConfig update;
   // The folders the web view writes the learner's data to.
   std::vector<std::filesystem::path> storageFolders;
+  // The desktop's file dialogs; null: no progress-file service.
+  FileDialogs* fileDialogs = nullptr;
 };
 
 std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context);

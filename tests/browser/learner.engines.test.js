@@ -155,8 +155,8 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     const history = [{ date: '2026-03-09', lang: 'ug', mode: 'test', wpm: 50, acc: 96, errors: 1, chars: 250, seconds: 60 }];
     const { page, errors, close } = await openApp(engine, { data: { settings: { lang: 'ug' }, history } });
     for (const [lang, word, label] of [
-      ['ug', 'نىشان', iso('⟨1⟩-دەرس · نىشان: ⟨12 WPM⟩ · ⟨90٪⟩')],
-      ['ar', 'الهدف', iso('الدرس ⟨1⟩ · الهدف: ⟨12 WPM⟩ · ⟨90٪⟩')],
+      ['ug', 'نىشان', iso('⟨1⟩-دەرس · يېڭى كۇنۇپكىلار: ا ق · نىشان: ⟨12 WPM⟩ · ⟨90٪⟩')],
+      ['ar', 'الهدف', iso('الدرس ⟨1⟩ · مفاتيح جديدة: ب ت · الهدف: ⟨12 WPM⟩ · ⟨90٪⟩')],
     ]) {
       await page.evaluate(async (l) => {
         window.__yv.store.update('lang', l);

@@ -124,7 +124,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await page.keyboard.press('Enter');
     assert.equal(await activeScreen(page), 'screen-home');
     assert.deepEqual((await starts(page)).map((s) => [s.mode, s.lang, s.lessonId]), [['lesson', 'en', '1-1']]);
-    assert.equal(await page.textContent('#practice-label'), 'Lesson 1 · Target: 12 WPM · 90%');
+    assert.equal(await page.textContent('#practice-label'), 'Lesson 1 · New keys: f j · Target: 12 WPM · 90%');
     assert.deepEqual(errors, []);
     await close();
   });
@@ -162,7 +162,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await page.click('#btn-lessons');
     await page.click('.lesson-card[data-lesson="1-5"]');
     assert.equal(await activeScreen(page), 'screen-home');
-    assert.equal(await page.textContent('#practice-label'), 'Lesson 5 · Target: 16 WPM · 90%');
+    assert.equal(await page.textContent('#practice-label'), 'Lesson 5 · New keys: a · Target: 16 WPM · 90%');
     const [first] = await starts(page);
     assert.deepEqual([first.mode, first.lang, first.lessonId], ['lesson', 'en', '1-5']);
     assert.match(first.text, /^[fjdkslgha ]+$/, 'only the keys taught so far');
@@ -189,7 +189,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await page.click('#btn-result-next');
     const next = (await starts(page)).at(-1);
     assert.deepEqual([next.mode, next.lang, next.lessonId], ['lesson', 'en', '2-1']);
-    assert.equal(await page.textContent('#practice-label'), 'Lesson 1 · Target: 15 WPM · 90%');
+    assert.equal(await page.textContent('#practice-label'), 'Lesson 1 · New keys: r u · Target: 15 WPM · 90%');
     const s = await state(page);
     assert.deepEqual([s.mode, s.running, s.i], ['lesson', true, 0]);
     await page.click('#btn-restart');

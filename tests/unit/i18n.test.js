@@ -27,10 +27,10 @@ function installDocument(lang, elements = []) {
 afterEach(() => { delete globalThis.document; });
 
 describe('catalogue shape', () => {
-  test('four languages with the same 187 keys in the same order', () => {
+  test('four languages with the same 218 keys in the same order', () => {
     assert.deepEqual(Object.keys(STRINGS), LANGS);
     const order = Object.keys(STRINGS.en);
-    assert.equal(order.length, 187);
+    assert.equal(order.length, 218);
     for (const lang of LANGS) assert.deepEqual(Object.keys(STRINGS[lang]), order, lang);
   });
 
@@ -63,6 +63,8 @@ describe('catalogue shape', () => {
       'settings.customAs': ['{lang}', '{pairs}'],
       'settings.customMarks': ['{chars}', '{lang}'],
       'time.hoursMin': ['{h}', '{m}'],
+      'keep.saved': ['{name}'],
+      'lessons.newKeys': ['{keys}'],
     });
   });
 

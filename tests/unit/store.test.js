@@ -86,3 +86,26 @@ test('load, save and reset go through the storage; a failing storage leaves the 
   assert.equal(s.data.settings.theme, 'wadi', 'the change stays in memory');
   s.reset();
 });
+
+test('replace puts a whole document in place and starts over; a storage that refuses it changes nothing', () => {
+  const { store, storage, reloads } = setUp({ settings: { lang: 'ar' }, history: [{ lang: 'ar', wpm: 10 }] });
+  const incoming = { settings: { lang: 'tr' }, history: [{ lang: 'tr', wpm: 30 }], achievements: ['first_step'] };
+  assert.equal(store.replace(incoming), true);
+  const stored = JSON.parse(storage.getItem(STORAGE_KEY));
+  assert.deepEqual([stored.settings.lang, stored.settings.theme, stored.history, stored.achievements],
+    ['tr', 'atlas', incoming.history, ['first_step']], 'merged over the defaults, nothing of the old document left');
+  assert.deepEqual(store.data, stored);
+  assert.equal(reloads(), 1);
+
+  for (const refusing of [
+    { getItem: () => null, setItem() { throw new Error('full'); } },
+    { getItem: () => 'old', setItem() {} }, // a write that silently did not happen
+  ]) {
+    let reloaded = 0;
+    const s = createStore({ storage: () => refusing, bus: createBus(), reload: () => reloaded++ });
+    s.load();
+    const before = structuredClone(s.data);
+    assert.equal(s.replace(incoming), false);
+    assert.deepEqual([s.data, reloaded], [before, 0]);
+  }
+});

@@ -11,7 +11,7 @@ const DIR = join(import.meta.dirname, '../../ui/modules');
 const CORE = new Set(['bus', 'store', 'shell', 'appearance', 'recording', 'host', 'dom']);
 // Pure data and rules: they import only each other, so anyone may import them.
 const PURE = new Set(['layouts', 'texts', 'i18n', 'userdata', 'typingrules', 'run', 'keycaps', 'letters', 'freeze', 'customrules',
-  'statsrules', 'heatrules', 'achievementrules', 'course', 'curriculum', 'bidi', 'keyguard', 'runend', 'keyspeed', 'smartrules']);
+  'statsrules', 'heatrules', 'achievementrules', 'course', 'curriculum', 'bidi', 'keyguard', 'runend', 'keyspeed', 'smartrules', 'progressfile']);
 const ENTRY = 'app';
 // Every other module is a feature.
 

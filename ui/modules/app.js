@@ -31,6 +31,8 @@ import * as achievements from './achievements.js';
 import * as updater from './updater.js';
 import * as feedback from './feedback.js';
 import * as tooltips from './tooltips.js';
+import * as keepprogress from './keepprogress.js';
+import * as welcome from './welcome.js';
 import { startFreePractice } from './freepractice.js';
 
 export { bus, store, uiLang, showScreen, recordSession, updateStreakChip, startFreePractice, openExternal };
@@ -43,7 +45,7 @@ export { t } from './i18n.js';
 const $ = (id) => document.getElementById(id);
 
 // The boot order of the features; their listeners run in this order.
-const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, lessons, stats, testmode, heatmap, smartpractice, customtext, storagenotice, achievements, updater, feedback, tooltips];
+const FEATURES = [i18n, sound, settings, keyboard, fingers, typing, result, freepractice, lessons, stats, testmode, heatmap, smartpractice, customtext, storagenotice, achievements, updater, feedback, keepprogress, welcome, tooltips];
 
 function wireFrame() {
   $('btn-new-text').addEventListener('click', () => startFreePractice());
@@ -68,6 +70,7 @@ export function boot() {
   wireFrame();
   showScreen('home');
   startFreePractice();
+  welcome.showIfFirstStart();
   window.__yv = { store, bus, showScreen, typing, recordSession, updater };
 }
 

@@ -17,6 +17,8 @@ let keys = new Map();
 // Keys that carry `next` or `next-shift` now, and the key entry they show.
 let lit = [];
 let litEntry = null;
+// The keys a lesson introduces, marked `new-key` until its first keystroke.
+let introduced = [];
 // Key element → { pressed, 'flash-err' } pending timers.
 let timers = new Map();
 
@@ -166,6 +168,7 @@ export function renderKeyboard(language) {
     keys = new Map();
     return;
   }
+  introduced = [];
   keys = buildBoard(board, language, true);
   for (const el of keys.values()) el.addEventListener('mousedown', onKeyMouseDown);
   holdPulse();
@@ -182,6 +185,7 @@ export function currentLang() {
  * character is absent or has no key on the layout.
  */
 export function setNextKey(char) {
+  if (introduced.length) markNewKeys([]);
   const entry = char === null || char === undefined || char === '' ? null : keyFor(lang, char);
   // The index hands out one entry object per character: the same one means
   // the same lighting (a doubled letter), so nothing needs touching.
@@ -204,6 +208,22 @@ export function setNextKey(char) {
     }
   }
   return entry;
+}
+
+/**
+ * Marks the keys that type `chars` as new (the marker `new-key`) until the
+ * next key changes, that is until the run's first keystroke; [] clears.
+ */
+export function markNewKeys(chars) {
+  for (const el of introduced) el.classList.remove('new-key');
+  introduced = [];
+  for (const ch of chars) {
+    const el = keys.get(keyFor(lang, ch)?.code);
+    if (el && !introduced.includes(el)) {
+      el.classList.add('new-key');
+      introduced.push(el);
+    }
+  }
 }
 
 /** Dents the practice board's key of physical code `code` for a moment. */

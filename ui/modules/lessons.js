@@ -12,6 +12,7 @@ import { t } from './i18n.js';
 import { el } from './dom.js';
 import { LAYOUTS } from './layouts.js';
 import { startPractice, registerSource } from './typing.js';
+import { markNewKeys } from './keyboard.js';
 import {
   LESSONS, STAGE_SIZES, getLesson, nextLessonId, starsFor, makeDrill, storedStars, isUnlockedIn, missedTargets,
 } from './curriculum.js';
@@ -122,7 +123,11 @@ export function init() {
   registerSource('lesson', {
     label: (opts) => {
       const lesson = getLesson(opts.lang, opts.lessonId);
-      return lesson ? inOrder(`${lessonName(lesson)} · ${targetText(lesson)}`, opts.lang) : t('modes.lesson');
+      if (!lesson) return t('modes.lesson');
+      const parts = [lessonName(lesson)];
+      if (lesson.newKeys.length) parts.push(t('lessons.newKeys', { keys: lesson.newKeys.join(' ') }));
+      parts.push(targetText(lesson));
+      return inOrder(parts.join(' · '), opts.lang);
     },
     title: 'result.lessonDone',
     // A recorded run's stars come from what recording it changed; a run too
@@ -142,6 +147,12 @@ export function init() {
     if (id === 'lessons') render();
   });
   bus.on('lang-changed', renderIfShown);
+  // A lesson that brings new keys lights them before its first keystroke.
+  bus.on('practice-started', (opts) => {
+    if (opts.mode !== 'lesson') return;
+    const lesson = getLesson(opts.lang, opts.lessonId);
+    if (lesson?.newKeys.length) markNewKeys(lesson.newKeys);
+  });
   // A run's stars are stored with the rest of its change (runend.js).
   bus.on('session-recorded', renderIfShown);
 }

@@ -42,6 +42,8 @@ function browserStorage() {
 export function createStore({ storage = browserStorage, bus = sharedBus, reload = () => location.reload() } = {}) {
   return {
     data: loadDocument(null),
+    // True when nothing was stored before this start: the very first one.
+    isNew: false,
 
     /** Reads and merges the stored document; unreadable or broken means the defaults. */
     load() {
@@ -52,6 +54,7 @@ export function createStore({ storage = browserStorage, bus = sharedBus, reload 
         text = null;
       }
       this.data = loadDocument(text);
+      this.isNew = text === null;
     },
 
     /** Writes the whole document; a failure is ignored and the next save tries again. */
@@ -61,6 +64,28 @@ export function createStore({ storage = browserStorage, bus = sharedBus, reload 
       } catch {
         // Full or blocked: the document in memory goes on.
       }
+    },
+
+    /**
+     * Puts `doc` (a checked document from a progress file) in place of the
+     * learner's whole document and starts the UI over on it. False, with
+     * nothing changed, when the storage refuses the write: a replacement
+     * that would be gone at the next start must not look done.
+     */
+    replace(doc) {
+      const next = loadDocument(JSON.stringify(doc));
+      const text = JSON.stringify(next);
+      try {
+        const s = storage();
+        if (!s) return false;
+        s.setItem(STORAGE_KEY, text);
+        if (s.getItem(STORAGE_KEY) !== text) return false;
+      } catch {
+        return false;
+      }
+      this.data = next;
+      reload();
+      return true;
     },
 
     /** Removes the stored document and starts the UI over on the defaults. */

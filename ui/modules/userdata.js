@@ -6,8 +6,8 @@ import { LANGS } from './layouts.js';
 import { deepFreeze } from './freeze.js';
 
 export const STORAGE_KEY = 'yv-data';
-const HISTORY_CAP = 500;
-const DAYS_CAP = 400;
+export const HISTORY_CAP = 500;
+export const DAYS_CAP = 400;
 
 const perLang = (make) => Object.fromEntries(LANGS.map((l) => [l, make()]));
 

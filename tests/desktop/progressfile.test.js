@@ -1,0 +1,112 @@
+// The progress file through the desktop's own dialogs, in the real program:
+// "Save progress to a file" opens the save dialog, where a path is typed as
+// a learner would; the file holds the whole document; "Load progress from a
+// file" opens the open dialog, the learner picks that file, the question
+// shows what it holds, and replacing brings the saved document back.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { STRINGS } from '../../ui/modules/i18n.js';
+import { FORMAT } from '../../ui/modules/progressfile.js';
+import { appWindows, launch, makeHome, probe, sleep, startXvfb, x } from './harness.js';
+
+const UG = STRINGS.ug;
+let xvfb;
+let home;
+
+before(async () => {
+  xvfb = await startXvfb();
+  home = await makeHome();
+});
+
+after(async () => {
+  await xvfb?.stop();
+  await home?.cleanup();
+});
+
+/** The visible window titled `title`, once it shows. */
+async function windowTitled(display, title, timeout = 30_000) {
+  const until = Date.now() + timeout;
+  for (;;) {
+    // Compared here: xdotool's own name match misses names outside Latin-1.
+    for (const win of await appWindows(display)) {
+      const name = await x(display, 'xdotool', 'getwindowname', win).catch(() => '');
+      if (name.trim() === title) return win;
+    }
+    if (Date.now() > until) throw new Error(`no window "${title}"`);
+    await sleep(200);
+  }
+}
+
+/** Types `file` into the dialog `win` and presses Enter, as a learner would. */
+async function chooseIn(display, win, file, { location }) {
+  await x(display, 'xdotool', 'windowfocus', '--sync', win);
+  await sleep(300); // the dialog settles its focus on its name field
+  // The save dialog's name field holds the suggested name; the open dialog
+  // takes a typed path in its location field.
+  await x(display, 'xdotool', 'key', '--clearmodifiers', location ? 'ctrl+l' : 'ctrl+a');
+  await x(display, 'xdotool', 'type', '--delay', '40', '--', file);
+  await sleep(300);
+  await x(display, 'xdotool', 'key', '--clearmodifiers', 'Return');
+}
+
+test('a file saved and loaded back through the desktop\'s dialogs gives the same document', async () => {
+  const saved = path.join(home.dir, 'saved.json');
+  const app = await launch(home, xvfb.display, {
+    // GTK's file chooser keeps its own settings; with no session bus here
+    // they stay in memory instead of filling the log with dconf warnings.
+    env: { GSETTINGS_BACKEND: 'memory' },
+    script: probe(`
+      const until = (f) => new Promise((resolve) => {
+        const check = () => { const v = f(); if (v) resolve(v); else setTimeout(check, 50); };
+        check();
+      });
+      const phase = sessionStorage.getItem('keep-phase');
+      if (phase === 'load') {
+        log('loaded', window.__yv.store.data);
+        return;
+      }
+      sessionStorage.setItem('keep-phase', 'save');
+      await new Promise((r) => setTimeout(r, 300)); // the UI has asked what the host offers
+      const d = window.__yv.store.data;
+      d.history.push({ date: '2026-03-05', lang: 'ug', mode: 'free', wpm: 21.5, acc: 97, errors: 1, chars: 120, seconds: 60 });
+      d.history.push({ date: '2026-03-06', lang: 'en', mode: 'test', wpm: 33, acc: 99, errors: 0, chars: 300, seconds: 60 });
+      d.dailyMinutes['2026-03-05'] = 1;
+      d.dailyMinutes['2026-03-06'] = 1;
+      d.settings.theme = 'wadi';
+      window.__yv.store.save();
+      log('before', d);
+      document.getElementById('btn-save-progress').click();
+      log('asked-save', true);
+      log('saved', await until(() => document.querySelector('#toast-zone .t-msg')?.textContent));
+      // This computer's document moves on; the file must bring the saved one back.
+      d.history = [];
+      d.settings.theme = 'anar';
+      window.__yv.store.save();
+      sessionStorage.setItem('keep-phase', 'load');
+      document.getElementById('btn-load-progress').click();
+      log('asked-open', true);
+      await until(() => document.getElementById('keep-modal').classList.contains('open'));
+      log('question', [...document.querySelectorAll('#keep-summary .keep-row')].map((r) => r.lastChild.textContent));
+      document.getElementById('btn-keep-replace').click();
+    `),
+  });
+  try {
+    const before = await app.waitForReport('before');
+    await app.waitForReport('asked-save');
+    await chooseIn(xvfb.display, await windowTitled(xvfb.display, UG['keep.saveTitle']), saved, { location: false });
+    assert.equal(await app.waitForReport('saved', 30_000), UG['keep.saved'].replace('{name}', 'saved.json'));
+    const file = JSON.parse(await readFile(saved, 'utf8'));
+    assert.equal(file.format, FORMAT);
+    assert.deepEqual(file.document, before);
+
+    await app.waitForReport('asked-open');
+    await chooseIn(xvfb.display, await windowTitled(xvfb.display, UG['keep.loadTitle']), saved, { location: true });
+    const [, runs, days, langs] = await app.waitForReport('question', 30_000);
+    assert.deepEqual([runs, days, langs], ['2', '2', 'ئۇيغۇرچە · English']);
+    assert.deepEqual(await app.waitForReport('loaded', 60_000), before);
+  } finally {
+    await app.stop();
+  }
+});
