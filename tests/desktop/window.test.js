@@ -78,34 +78,72 @@ test('zoom shortcuts change nothing', async () => {
   assert.equal(before.value.scale, 1);
 });
 
-test('the window shows only once the page is ready: its first frame is the practice, never a blank or white one', async () => {
-  const fresh = await makeHome();
-  const others = new Set(await appWindows(xvfb.display));
-  const first = await launch(fresh, xvfb.display);
-  try {
-    let shown;
-    const t0 = Date.now();
-    while (!shown && Date.now() - t0 < BOOT_TIMEOUT) {
-      shown = (await appWindows(xvfb.display)).find((w) => !others.has(w));
-      if (!shown) await sleep(10);
+// Reports, from inside the page, what the document held the moment its window
+// first showed: the practice drawn and the fonts loaded, or not yet.
+const SHOWN_PROBE = `(() => {
+  if (location.protocol !== 'yazvil:') return;
+  const seen = () => {
+    if (document.visibilityState !== 'visible') return;
+    document.removeEventListener('visibilitychange', seen);
+    console.log('probe:shown ' + JSON.stringify({
+      practice: document.querySelector('#text-display .char') !== null, fonts: document.fonts.status }));
+  };
+  document.addEventListener('visibilitychange', seen);
+  seen();
+})();`;
+
+// Mean and spread of a frame of the window: a blank window is one flat colour
+// (spread 0), a white one has a mean near 1, and the practice screen is dark
+// with light text and keys.
+const frameOf = async (display, win) => (await x(display, 'import', '-silent', '-window', win, '-format',
+  '%[fx:mean] %[fx:standard_deviation]', 'info:')).trim().split(' ').map(Number);
+const isPractice = ([mean, spread]) => mean < 0.3 && spread > 0.03;
+// What shows between the map and the page's first paint: the bare X window
+// until the host's first draw reaches it (black on a server without a
+// compositor), then the window's own background until the web view, which
+// paints only once visible, has painted. On a loaded machine that takes a while.
+const isDarkBackdrop = ([mean, spread]) => mean < 0.15 && spread <= 0.03;
+
+test('the window shows only once the page is ready: never a blank page, a white or a half-drawn one', async () => {
+  // A start whose page is not ready within the host's 5 s shows its window
+  // anyway, as it should; on a loaded machine that can happen, and such a
+  // start proves nothing about the rule, so the test starts afresh.
+  const fallbacks = [];
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const fresh = await makeHome();
+    const others = new Set(await appWindows(xvfb.display));
+    const first = await launch(fresh, xvfb.display, { script: SHOWN_PROBE, env: { YAZVIL_TIMING: '1' } });
+    try {
+      let shown;
+      const t0 = Date.now();
+      while (!shown && Date.now() - t0 < BOOT_TIMEOUT) {
+        shown = (await appWindows(xvfb.display)).find((w) => !others.has(w));
+        if (!shown) await sleep(10);
+      }
+      assert.ok(shown, 'the window shows');
+      // Frames from the moment it maps until the practice is on screen: the
+      // web view paints once its window is visible, so its first frames may be
+      // the window's dark backdrop, but never anything else.
+      const frames = [];
+      while (!frames.some(isPractice) && Date.now() - t0 < BOOT_TIMEOUT) frames.push(await frameOf(xvfb.display, shown));
+      for (let i = 0; i < 3; i++) frames.push(await frameOf(xvfb.display, shown));
+      const why = /showing the window: (.*)$/.exec(await first.waitForLine(/yazvil: showing the window:/))[1];
+      if (why !== 'page ready') {
+        fallbacks.push(`${why} (${JSON.stringify(first.lines.filter((l) => /timing/.test(l)))})`);
+        continue;
+      }
+      assert.deepEqual(await first.waitForReport('shown'), { practice: true, fonts: 'loaded' },
+        'the page held the practice and its fonts when its window showed');
+      const practiceFrom = frames.findIndex(isPractice);
+      assert.ok(practiceFrom >= 0 && frames.slice(0, practiceFrom).every(isDarkBackdrop) &&
+        frames.slice(practiceFrom).every(isPractice), `frames (mean, spread): ${JSON.stringify(frames)}`);
+      return;
+    } finally {
+      await first.stop();
+      await fresh.cleanup();
     }
-    assert.ok(shown, 'the window shows');
-    // Mean and spread of the first frames: a blank window is one flat colour
-    // (spread 0) and a white one has a mean near 1; the practice screen is
-    // dark with light text and keys.
-    const frames = [];
-    for (let i = 0; i < 4; i++) {
-      const out = await x(xvfb.display, 'import', '-silent', '-window', shown, '-format',
-        '%[fx:mean] %[fx:standard_deviation]', 'info:');
-      frames.push(out.trim().split(' ').map(Number));
-    }
-    for (const [mean, spread] of frames) {
-      assert.ok(mean < 0.3 && spread > 0.03, `frames (mean, spread): ${JSON.stringify(frames)}`);
-    }
-  } finally {
-    await first.stop();
-    await fresh.cleanup();
   }
+  assert.fail(`the page was never ready within the host's 5 s in three starts: ${fallbacks.join('; ')}`);
 });
 
 test('no browser menu on the page; a text field keeps its editing menu', async () => {
