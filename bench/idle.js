@@ -6,7 +6,7 @@
 //
 //   node bench/idle.js [--runs 3] [--seconds 10] [--settle 3000] [--only focused,unfocused,...]
 import { parseArgs } from 'node:util';
-import { EXE, launch, makeHome, probe, sleep, startXvfb, x, appWindows, geometry } from '../tests/desktop/harness.js';
+import { EXE, launch, makeHome, probe, sleep, startXvfb, x, appWindows, geometry } from '../tests/support/desktop.js';
 import { cpuSeconds, cpuUsed, loadAverage, median, processTree } from './proc.js';
 
 const { values } = parseArgs({
