@@ -283,7 +283,7 @@ test('a release without updates or feedback: the installer and the program, sign
   ]);
   await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64']);
   // The program was built naming no update host, key or feedback host.
-  const config = await readFile(path.join(ROOT, 'build', 'host-test', 'generated', 'yazvil', 'build_config.h'), 'utf8');
+  const config = await readFile(path.join(ROOT, 'build', 'host-test', 'build_config.cpp'), 'utf8');
   for (const name of ['kUpdateEndpoint', 'kUpdatePublicKey', 'kFeedbackHost']) {
     assert.match(config, new RegExp(`${name} = "";`), name);
   }
