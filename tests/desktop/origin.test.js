@@ -77,33 +77,47 @@ test('a page script reaches no other host: remote script, style, image, fetch an
     script: probe(`
       const remote = (name) => ${JSON.stringify(base)} + '/csp-' + name;
       const settle = (p) => p.then(() => 'loaded', (e) => 'refused');
+      // An element's load or error event says its request has been decided.
+      const settled = (el) => new Promise((resolve) => {
+        el.addEventListener('load', () => resolve('loaded'), { once: true });
+        el.addEventListener('error', () => resolve('refused'), { once: true });
+      });
+      const blocked = [];
+      document.addEventListener('securitypolicyviolation', (e) => blocked.push(e.blockedURI));
       const script = document.createElement('script');
       script.src = remote('script.js');
+      const scriptDone = settled(script);
       document.head.append(script);
       const sheet = document.createElement('link');
       sheet.rel = 'stylesheet';
       sheet.href = remote('style.css');
+      const sheetDone = settled(sheet);
       document.head.append(sheet);
       const image = new Image();
+      const imageDone = settled(image);
       image.src = remote('image.png');
       document.body.append(image);
       const results = {
+        script: await scriptDone, style: await sheetDone, image: await imageDone,
         fetch: await settle(fetch(remote('fetch'))),
         import: await settle(import(remote('module.js'))),
         beacon: navigator.sendBeacon ? String(navigator.sendBeacon(remote('beacon'), 'x')) : 'none',
       };
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      // A beacon goes in the background; the policy's report is what says it was stopped.
+      while (results.beacon === 'true' && !blocked.some((u) => u.includes('csp-beacon'))) {
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
       results.ranRemote = typeof window.__remoteRan;
       log('tried', results);
     `),
   });
   try {
-    const tried = await app.waitForReport('tried');
-    await sleep(500);
+    const tried = await app.waitForReport('tried', 30_000);
     assert.deepEqual(requests.filter((p) => p.startsWith('/csp-')), [], JSON.stringify(tried));
-    assert.equal(tried.fetch, 'refused');
-    assert.equal(tried.import, 'refused');
-    assert.equal(tried.ranRemote, 'undefined');
+    const { beacon, ...rest } = tried; // queued or refused at once: either way no request, as checked above
+    assert.ok(['true', 'false', 'none'].includes(beacon), beacon);
+    assert.deepEqual(rest,
+      { script: 'refused', style: 'refused', image: 'refused', fetch: 'refused', import: 'refused', ranRemote: 'undefined' });
   } finally {
     await app.stop();
   }
@@ -112,15 +126,16 @@ test('a page script reaches no other host: remote script, style, image, fetch an
 test('a frame of another origin is never requested', async () => {
   const app = await desk.launch(desk.home, {
     script: probe(`
+      document.addEventListener('securitypolicyviolation', (e) => log('blocked', e.blockedURI));
       const frame = document.createElement('iframe');
       frame.src = ${JSON.stringify(`${base}/frame.html`)};
       document.body.append(frame);
-      log('framed');
     `),
   });
   try {
-    await app.waitForReport('framed');
-    await sleep(2000);
+    // Either wall decides it: the page's policy (which reports the block) or
+    // the host's navigation rule (which says what it refused).
+    await app.waitForLine((l) => /probe:blocked .*frame\.html|yazvil: refused to load \S*frame\.html/.test(l), 30_000);
     assert.ok(!requests.includes('/frame.html'), requests.join(' '));
   } finally {
     await app.stop();

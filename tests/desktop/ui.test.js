@@ -2,6 +2,7 @@
 // the X server, the learner's data across restarts and a renamed
 // executable, and relaunch.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { copyFile, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -154,8 +155,16 @@ test('relaunch starts the same executable with the same arguments, and the old c
     const cmdline = (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0').slice(0, -1);
     assert.deepEqual(cmdline, [EXE, ...args]);
   } finally {
-    if (pid) process.kill(pid, 'SIGTERM');
     await app.stop();
-    await sleep(1000);
+    if (pid) {
+      // Not our child, so no exit event: it has ended when its /proc entry is
+      // gone or a zombie, and only then may its home be removed.
+      process.kill(pid, 'SIGTERM');
+      const running = () => {
+        try { return !/^\d+ \(.*\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { return false; }
+      };
+      const until = Date.now() + 30_000;
+      while (running() && Date.now() < until) await sleep(50);
+    }
   }
 });
