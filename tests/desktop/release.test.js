@@ -130,6 +130,7 @@ before(async () => {
   await writeFile(notes, NOTES + '\n');
   releases.old = await release('1.1.0');
   releases.new = await release('1.2.0', notes);
+  await desk.ready();
   await mkdir(path.join(desk.home.dir, 'tmp'));
 });
 

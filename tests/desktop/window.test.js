@@ -11,6 +11,7 @@ let app;
 let win;
 
 before(async () => {
+  await desk.ready();
   app = await desk.launch(desk.home, {
     script: probe(`
       const metrics = () => ({ w: innerWidth, h: innerHeight, dpr: devicePixelRatio,

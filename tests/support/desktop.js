@@ -105,9 +105,22 @@ export function desktopFixture({ home = true } = {}) {
   const apps = new Set();
   const homes = [];
   let xvfb = null;
+  let started = null;
   const fixture = {
     display: null,
     home: null,
+    /**
+     * Resolves once the display and the home are there. A file's own `before`
+     * that uses them awaits it: node may run a file's `before` hooks side by side.
+     */
+    ready() {
+      started ??= (async () => {
+        xvfb = await startXvfb();
+        fixture.display = xvfb.display;
+        if (home) fixture.home = await fixture.makeHome();
+      })();
+      return started;
+    },
     async makeHome() {
       const made = await makeHome();
       homes.push(made);
@@ -115,17 +128,14 @@ export function desktopFixture({ home = true } = {}) {
     },
     /** As `launch` below, on this display; the program is ended after the file if a test has not. */
     async launch(where, options) {
+      await fixture.ready();
       const app = await launch(where, fixture.display, options);
       apps.add(app);
       app.exited.then(() => apps.delete(app));
       return app;
     },
   };
-  before(async () => {
-    xvfb = await startXvfb();
-    fixture.display = xvfb.display;
-    if (home) fixture.home = await fixture.makeHome();
-  });
+  before(() => fixture.ready());
   after(async () => {
     await Promise.all([...apps].map((app) => app.stop()));
     for (const made of homes) await made.cleanup();
