@@ -101,10 +101,12 @@ test('a page script reaches no other host: remote script, style, image, fetch an
         script: await scriptDone, style: await sheetDone, image: await imageDone,
         fetch: await settle(fetch(remote('fetch'))),
         import: await settle(import(remote('module.js'))),
-        beacon: navigator.sendBeacon ? String(navigator.sendBeacon(remote('beacon'), 'x')) : 'none',
       };
-      // A beacon goes in the background; the policy's report is what says it was stopped.
-      while (results.beacon === 'true' && !blocked.some((u) => u.includes('csp-beacon'))) {
+      // A queued beacon goes in the background: the policy's report (it names
+      // only the origin) is what says it was stopped.
+      const reportsBefore = blocked.length;
+      results.beacon = navigator.sendBeacon ? String(navigator.sendBeacon(remote('beacon'), 'x')) : 'none';
+      while (results.beacon === 'true' && blocked.length === reportsBefore) {
         await new Promise((resolve) => setTimeout(resolve, 25));
       }
       results.ranRemote = typeof window.__remoteRan;
@@ -135,7 +137,9 @@ test('a frame of another origin is never requested', async () => {
   try {
     // Either wall decides it: the page's policy (which reports the block) or
     // the host's navigation rule (which says what it refused).
-    await app.waitForLine((l) => /probe:blocked .*frame\.html|yazvil: refused to load \S*frame\.html/.test(l), 30_000);
+    // The page's report names only the origin, and the frame is all this page asks of it.
+    await app.waitForLine((l) => l.includes(`probe:blocked ${JSON.stringify(base)}`) ||
+      /yazvil: refused to load \S*frame\.html/.test(l), 30_000);
     assert.ok(!requests.includes('/frame.html'), requests.join(' '));
   } finally {
     await app.stop();
