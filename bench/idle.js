@@ -12,7 +12,7 @@
 // --base PATH runs another build alternately with the first, run for run,
 // so that two builds are compared under the same load.
 import { parseArgs } from 'node:util';
-import { EXE, launch, makeHome, probe, sleep, startXvfb, x, appWindows, geometry } from '../tests/desktop/harness.js';
+import { EXE, launch, makeHome, probe, sleep, startXvfb, x, appWindows, geometry } from '../tests/support/desktop.js';
 import { cpuSeconds, cpuUsed, loadAverage, median, processTree } from './proc.js';
 
 const { values } = parseArgs({

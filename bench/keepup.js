@@ -9,7 +9,7 @@
 import { execFile } from 'node:child_process';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
-import { EXE, launch, makeHome, probe, sleep, startXvfb, x, appWindows } from '../tests/desktop/harness.js';
+import { EXE, launch, makeHome, probe, sleep, startXvfb, x, appWindows } from '../tests/support/desktop.js';
 import { loadAverage, median } from './proc.js';
 import { wordStream } from '../ui/modules/texts.js';
 import { keyFor } from '../ui/modules/layouts.js';

@@ -11,7 +11,7 @@
 //
 //   node bench/keystroke.js [--keys 5000] [--lang ug] [--engine chromium|webkit] [--runs 1]
 import { parseArgs } from 'node:util';
-import { openApp, closeAll } from '../tests/browser/driver.js';
+import { openApp, closeAll } from '../tests/support/driver.js';
 import { startEndlessTest, typeCorrectly } from './stream.js';
 import { loadAverage, median as mid } from './proc.js';
 

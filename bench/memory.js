@@ -8,7 +8,7 @@
 //   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000]
 import { readFile } from 'node:fs/promises';
 import { parseArgs } from 'node:util';
-import { closeAll, openApp } from '../tests/browser/driver.js';
+import { closeAll, openApp } from '../tests/support/driver.js';
 import { loadAverage, median, processes, processTree } from './proc.js';
 import { startEndlessTest, typeCorrectly } from './stream.js';
 

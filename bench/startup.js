@@ -15,7 +15,7 @@ import { spawn } from 'node:child_process';
 import path from 'node:path';
 import readline from 'node:readline';
 import { parseArgs } from 'node:util';
-import { EXE, launch, makeHome, probe, sleep, startXvfb } from '../tests/desktop/harness.js';
+import { EXE, launch, makeHome, probe, sleep, startXvfb } from '../tests/support/desktop.js';
 import { loadAverage, median } from './proc.js';
 
 const { values } = parseArgs({

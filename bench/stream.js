@@ -1,6 +1,6 @@
 // The endless timed test that the keystroke and memory benchmarks type into,
 // and correct typing of it as real key events through the browser driver.
-import { keysFor } from '../tests/browser/driver.js';
+import { keysFor } from '../tests/support/driver.js';
 
 /** Starts a day-long timed test of `lang` on the endless word stream. */
 export function startEndlessTest(page, lang) {

@@ -13,7 +13,7 @@ import { createRequire } from 'node:module';
 import path from 'node:path';
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
-import { ENGINES, suite, openApp, closeAll, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, keysFor } from '../support/driver.js';
 import { colorsSettled } from './colors.js';
 import { monthOfPractice, dayOf } from './fixtures/progress.js';
 import { QUIET_MS } from '../../ui/modules/keyguard.js';

@@ -2,7 +2,7 @@
 // to change a setting, and the shell's layers, in both engines.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, storedData } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData } from '../support/driver.js';
 
 after(closeAll);
 

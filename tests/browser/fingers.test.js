@@ -2,7 +2,7 @@
 // lit finger during a practice, and its independence of the window direction.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from '../support/driver.js';
 import { mix, sameColor } from './colors.js';
 
 after(closeAll);

@@ -2,7 +2,7 @@
 // layer, mouse presses, press and error timers, and the passive heat board.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from '../support/driver.js';
 import { mix, sameColor } from './colors.js';
 
 after(closeAll);

@@ -8,7 +8,7 @@
 // (in WebKitGTK with the display's own pointer, which its tooltips follow).
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, keysFor } from '../support/driver.js';
 import { colorsSettled } from './colors.js';
 
 after(closeAll);

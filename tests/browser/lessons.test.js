@@ -4,7 +4,7 @@
 // fake clock, through to the stars of the result dialog and "Next".
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from '../support/driver.js';
 
 after(closeAll);
 

@@ -7,7 +7,7 @@
 // script.engines.test.js.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, storedData, textStates, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, textStates, keysFor } from '../support/driver.js';
 import { QUIET_MS } from '../../ui/modules/keyguard.js';
 
 after(closeAll);

@@ -5,7 +5,7 @@
 // streak. WebKitGTK is the engine learners use.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, storedData } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData } from '../support/driver.js';
 import { fullHistory, dayOf } from './fixtures/progress.js';
 
 // Six hours ahead of UTC: late evening here is still the same UTC day, just

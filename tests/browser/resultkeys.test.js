@@ -6,7 +6,7 @@
 // through the end; once the hands rest, Enter and Space act as before.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, keysFor } from '../support/driver.js';
 
 after(closeAll);
 

@@ -4,7 +4,7 @@
 // physical key in both engines.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from '../support/driver.js';
 
 after(closeAll);
 

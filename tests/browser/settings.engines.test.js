@@ -5,7 +5,7 @@
 // added, practised in their own language, deleted and limited to ten.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from '../support/driver.js';
 
 after(closeAll);
 

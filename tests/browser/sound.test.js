@@ -3,7 +3,7 @@
 // settings rules observed through an instrumented AudioContext.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from '../support/driver.js';
 
 after(closeAll);
 

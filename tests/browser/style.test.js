@@ -3,7 +3,7 @@
 // from each engine's computed styles and the fonts it actually drew with.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll } from './driver.js';
+import { ENGINES, suite, openApp, closeAll } from '../support/driver.js';
 
 after(closeAll);
 

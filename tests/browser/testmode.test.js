@@ -2,7 +2,7 @@
 // and whole one-minute runs under a fake clock.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, storedData } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData } from '../support/driver.js';
 
 after(closeAll);
 

@@ -8,7 +8,7 @@
 // usual build, which names no host and offers neither.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, keysFor } from '../support/driver.js';
 import { execFile } from 'node:child_process';
 import { chmod, copyFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';

@@ -3,8 +3,8 @@
 // the flag without the driver, never allows it.
 import assert from 'node:assert/strict';
 import { after, test } from 'node:test';
-import { launchApp, closeXvfb, display } from '../browser/webkit.js';
-import { launch, makeHome, probe } from './harness.js';
+import { launchApp, closeXvfb, display } from '../support/webkit.js';
+import { launch, makeHome, probe } from '../support/desktop.js';
 
 after(closeXvfb);
 

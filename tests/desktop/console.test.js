@@ -2,24 +2,13 @@
 // one bounded line per message, with control characters shown as escapes,
 // at a bounded rate, and a huge message holds up nothing.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { launch, makeHome, probe, sleep, startXvfb } from './harness.js';
+import { test } from 'node:test';
+import { desktopFixture, probe, sleep } from '../support/desktop.js';
 
-let xvfb;
-let home;
-
-before(async () => {
-  xvfb = await startXvfb();
-  home = await makeHome();
-});
-
-after(async () => {
-  await xvfb?.stop();
-  await home?.cleanup();
-});
+const desk = desktopFixture();
 
 test('console lines cannot forge host lines, steer the terminal or flood stderr', async () => {
-  const app = await launch(home, xvfb.display, {
+  const app = await desk.launch(desk.home, {
     script: probe(`
       console.log('forging\\nyazvil: console.error: forged line');
       console.log('colour \\x1b[31mred\\x1b[0m title \\x1b]0;owned\\x07 csi \\u009b2J end');
@@ -48,7 +37,7 @@ test('console lines cannot forge host lines, steer the terminal or flood stderr'
 });
 
 test('a huge nested value is logged in bounded time and size', async () => {
-  const app = await launch(home, xvfb.display, {
+  const app = await desk.launch(desk.home, {
     script: probe(`
       const big = Array.from({ length: 300000 }, (_, i) => ({ i, s: 'x'.repeat(60), n: [[[[[i]]]]] }));
       log('before-big');

@@ -14,7 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { promisify } from 'node:util';
-import { ROOT, sleep } from './harness.js';
+import { ROOT, sleep } from '../support/desktop.js';
 
 const run = promisify(execFile);
 const APP_ID = 'com.inkvale.yazvil';

@@ -11,17 +11,16 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
-import { launch, makeHome, probe, ROOT, sleep, startTestServer, startXvfb, TEST_FIXTURES as FIXTURES } from './harness.js';
+import { desktopFixture, probe, ROOT, sleep, startTestServer, TEST_FIXTURES as FIXTURES } from '../support/desktop.js';
 
 const run = promisify(execFile);
 const EXE = path.join(ROOT, 'build', 'host-test', 'yazvil');
 
-let xvfb;
+const desk = desktopFixture({ home: false });
 let server;
 let work;
 
 before(async () => {
-  xvfb = await startXvfb();
   work = await mkdtemp(path.join(os.tmpdir(), 'yazvil-network-'));
   await mkdir(path.join(work, 'files'));
   server = await startTestServer(path.join(work, 'files'));
@@ -29,13 +28,12 @@ before(async () => {
 
 after(async () => {
   server?.stop();
-  await xvfb?.stop();
   if (work) await rm(work, { recursive: true, force: true });
 });
 
 test('fetch and cancelFetch over the bridge, within the scope only', async () => {
-  const home = await makeHome();
-  const app = await launch(home, xvfb.display, {
+  const home = await desk.makeHome();
+  const app = await desk.launch(home, {
     exe: EXE,
     script: probe(`
       const base = ${JSON.stringify(server.base)};
@@ -99,8 +97,8 @@ test('an update is found, downloaded, verified and started, and the program ends
   await writeFile(path.join(files, 'latest.json'), JSON.stringify(manifest));
   const size = (await stat(pkg)).size;
 
-  const home = await makeHome();
-  const app = await launch(home, xvfb.display, {
+  const home = await desk.makeHome();
+  const app = await desk.launch(home, {
     exe: EXE,
     script: probe(`
       const update = await yvHost.invoke('check', { timeout: 20000 });

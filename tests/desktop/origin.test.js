@@ -4,10 +4,9 @@
 import assert from 'node:assert/strict';
 import http from 'node:http';
 import { after, before, test } from 'node:test';
-import { appWindows, launch, makeHome, probe, sleep, startXvfb, x } from './harness.js';
+import { appWindows, desktopFixture, probe, sleep, x } from '../support/desktop.js';
 
-let xvfb;
-let home;
+const desk = desktopFixture();
 let server;
 let base;
 const requests = [];
@@ -47,14 +46,10 @@ before(async () => {
   });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   base = `http://127.0.0.1:${server.address().port}`;
-  xvfb = await startXvfb();
-  home = await makeHome();
 });
 
 after(async () => {
-  await xvfb?.stop();
   await new Promise((resolve) => server.close(resolve));
-  await home?.cleanup();
 });
 
 // A link over the whole window, for a real click from the X server.
@@ -70,62 +65,81 @@ const coverLink = (href, attrs = '') => `
 
 async function clickMiddle(app, modifiers = []) {
   await app.waitForReport('link-ready');
-  const [win] = await appWindows(xvfb.display);
-  await x(xvfb.display, 'xdotool', 'mousemove', '--window', win, '550', '380');
-  for (const m of modifiers) await x(xvfb.display, 'xdotool', 'keydown', m);
-  await x(xvfb.display, 'xdotool', 'click', '1');
-  for (const m of modifiers) await x(xvfb.display, 'xdotool', 'keyup', m);
+  const [win] = await appWindows(desk.display);
+  await x(desk.display, 'xdotool', 'mousemove', '--window', win, '550', '380');
+  for (const m of modifiers) await x(desk.display, 'xdotool', 'keydown', m);
+  await x(desk.display, 'xdotool', 'click', '1');
+  for (const m of modifiers) await x(desk.display, 'xdotool', 'keyup', m);
 }
 
 test('a page script reaches no other host: remote script, style, image, fetch and import are refused', async () => {
-  const app = await launch(home, xvfb.display, {
+  const app = await desk.launch(desk.home, {
     script: probe(`
       const remote = (name) => ${JSON.stringify(base)} + '/csp-' + name;
       const settle = (p) => p.then(() => 'loaded', (e) => 'refused');
+      // An element's load or error event says its request has been decided.
+      const settled = (el) => new Promise((resolve) => {
+        el.addEventListener('load', () => resolve('loaded'), { once: true });
+        el.addEventListener('error', () => resolve('refused'), { once: true });
+      });
+      const blocked = [];
+      document.addEventListener('securitypolicyviolation', (e) => blocked.push(e.blockedURI));
       const script = document.createElement('script');
       script.src = remote('script.js');
+      const scriptDone = settled(script);
       document.head.append(script);
       const sheet = document.createElement('link');
       sheet.rel = 'stylesheet';
       sheet.href = remote('style.css');
+      const sheetDone = settled(sheet);
       document.head.append(sheet);
       const image = new Image();
+      const imageDone = settled(image);
       image.src = remote('image.png');
       document.body.append(image);
       const results = {
+        script: await scriptDone, style: await sheetDone, image: await imageDone,
         fetch: await settle(fetch(remote('fetch'))),
         import: await settle(import(remote('module.js'))),
-        beacon: navigator.sendBeacon ? String(navigator.sendBeacon(remote('beacon'), 'x')) : 'none',
       };
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      // A queued beacon goes in the background: the policy's report (it names
+      // only the origin) is what says it was stopped.
+      const reportsBefore = blocked.length;
+      results.beacon = navigator.sendBeacon ? String(navigator.sendBeacon(remote('beacon'), 'x')) : 'none';
+      while (results.beacon === 'true' && blocked.length === reportsBefore) {
+        await new Promise((resolve) => setTimeout(resolve, 25));
+      }
       results.ranRemote = typeof window.__remoteRan;
       log('tried', results);
     `),
   });
   try {
-    const tried = await app.waitForReport('tried');
-    await sleep(500);
+    const tried = await app.waitForReport('tried', 30_000);
     assert.deepEqual(requests.filter((p) => p.startsWith('/csp-')), [], JSON.stringify(tried));
-    assert.equal(tried.fetch, 'refused');
-    assert.equal(tried.import, 'refused');
-    assert.equal(tried.ranRemote, 'undefined');
+    const { beacon, ...rest } = tried; // queued or refused at once: either way no request, as checked above
+    assert.ok(['true', 'false', 'none'].includes(beacon), beacon);
+    assert.deepEqual(rest,
+      { script: 'refused', style: 'refused', image: 'refused', fetch: 'refused', import: 'refused', ranRemote: 'undefined' });
   } finally {
     await app.stop();
   }
 });
 
 test('a frame of another origin is never requested', async () => {
-  const app = await launch(home, xvfb.display, {
+  const app = await desk.launch(desk.home, {
     script: probe(`
+      document.addEventListener('securitypolicyviolation', (e) => log('blocked', e.blockedURI));
       const frame = document.createElement('iframe');
       frame.src = ${JSON.stringify(`${base}/frame.html`)};
       document.body.append(frame);
-      log('framed');
     `),
   });
   try {
-    await app.waitForReport('framed');
-    await sleep(2000);
+    // Either wall decides it: the page's policy (which reports the block) or
+    // the host's navigation rule (which says what it refused).
+    // The page's report names only the origin, and the frame is all this page asks of it.
+    await app.waitForLine((l) => l.includes(`probe:blocked ${JSON.stringify(base)}`) ||
+      /yazvil: refused to load \S*frame\.html/.test(l), 30_000);
     assert.ok(!requests.includes('/frame.html'), requests.join(' '));
   } finally {
     await app.stop();
@@ -135,9 +149,9 @@ test('a frame of another origin is never requested', async () => {
 // Before, such a click took the window to the other page, with no way back;
 // the other page's attempts on the host services (EVIL_PAGE) must never run.
 test('a plain click on a link to another origin opens it outside; the window stays and that page never runs', async () => {
-  const own = await makeHome();
+  const own = await desk.makeHome();
   const target = `${base}/evil.html`;
-  const app = await launch(own, xvfb.display, {
+  const app = await desk.launch(own, {
     script: probe(`${coverLink(target)}
       document.addEventListener('click', () => setTimeout(() => log('stayed', location.href), 2000));`),
   });
@@ -157,8 +171,8 @@ test('a plain click on a link to another origin opens it outside; the window sta
 });
 
 test('links to addresses nothing may open (smb:, ftp:) leave the window where it is', async () => {
-  const own = await makeHome();
-  const app = await launch(own, xvfb.display, {
+  const own = await desk.makeHome();
+  const app = await desk.launch(own, {
     script: probe(`${coverLink('smb://127.0.0.1/share/file')}
       const next = ['ftp://127.0.0.1/pub/file'];
       document.addEventListener('click', () => setTimeout(() => {
@@ -170,7 +184,7 @@ test('links to addresses nothing may open (smb:, ftp:) leave the window where it
     await clickMiddle(app);
     assert.deepEqual(await app.waitForReport('stayed', 15_000),
       { at: 'yazvil://app/', link: 'smb://127.0.0.1/share/file' });
-    await x(xvfb.display, 'xdotool', 'click', '1');
+    await x(desk.display, 'xdotool', 'click', '1');
     await app.waitForLine((l) => l.includes('probe:stayed') && l.includes('ftp:'), 15_000);
     assert.deepEqual(app.reports('stayed').at(-1).value, { at: 'yazvil://app/', link: 'ftp://127.0.0.1/pub/file' });
     assert.deepEqual(await own.opened(), []);
@@ -181,15 +195,15 @@ test('links to addresses nothing may open (smb:, ftp:) leave the window where it
 });
 
 test('a link that targets a new window opens in the system browser, once', async () => {
-  const app = await launch(home, xvfb.display, {
+  const app = await desk.launch(desk.home, {
     script: probe(coverLink('https://example.org/from-yazvil?x=1', "a.target = '_blank';")),
   });
   try {
     await clickMiddle(app);
     const deadline = Date.now() + 30_000;
-    while ((await home.opened()).length === 0 && Date.now() < deadline) await sleep(200);
+    while ((await desk.home.opened()).length === 0 && Date.now() < deadline) await sleep(200);
     await sleep(1000);
-    assert.deepEqual(await home.opened(), ['https://example.org/from-yazvil?x=1']);
+    assert.deepEqual(await desk.home.opened(), ['https://example.org/from-yazvil?x=1']);
   } finally {
     await app.stop();
   }

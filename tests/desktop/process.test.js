@@ -2,21 +2,10 @@
 // relaunch, each copy starts one new copy at most.
 import assert from 'node:assert/strict';
 import { readdir, readFile, readlink } from 'node:fs/promises';
-import { after, before, test } from 'node:test';
-import { EXE, launch, makeHome, probe, sleep, startXvfb } from './harness.js';
+import { test } from 'node:test';
+import { desktopFixture, EXE, probe, sleep } from '../support/desktop.js';
 
-let xvfb;
-let home;
-
-before(async () => {
-  xvfb = await startXvfb();
-  home = await makeHome();
-});
-
-after(async () => {
-  await xvfb?.stop();
-  await home?.cleanup();
-});
+const desk = desktopFixture();
 
 /** The program's own processes (not its web processes) that carry `mark` in their environment. */
 async function copies(mark) {
@@ -34,7 +23,7 @@ async function copies(mark) {
 test('a page that asks for a relaunch ten times on every start never runs more than two copies', async () => {
   const mark = `YAZVIL_TEST_MARK=${process.pid}-${Date.now()}`;
   const until = Date.now() + 15_000;
-  const app = await launch(home, xvfb.display, {
+  const app = await desk.launch(desk.home, {
     env: { [mark.split('=')[0]]: mark.split('=')[1] },
     script: probe(`
       if (Date.now() > ${until}) { log('settled'); return; }

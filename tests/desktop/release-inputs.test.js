@@ -9,7 +9,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
-import { ROOT } from './harness.js';
+import { ROOT } from '../support/desktop.js';
 
 const run = promisify(execFile);
 const RELEASE = path.join(ROOT, 'scripts', 'release.sh');

@@ -17,17 +17,16 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
-import { launch, makeHome, probe, ROOT, startTestServer, startXvfb, TEST_FIXTURES as FIXTURES } from './harness.js';
+import { desktopFixture, probe, ROOT, startTestServer, TEST_FIXTURES as FIXTURES } from '../support/desktop.js';
 
 const run = promisify(execFile);
 const TEST_BUILD = path.join(ROOT, 'scripts', 'host-test-build.sh');
 const NOTES = 'Faster key sounds.\nA new lesson for the hamza.';
 
-let xvfb;
 let server;
 let work;
-let home;
 let port;
+const desk = desktopFixture();
 const releases = {};
 
 /** The release command's arguments, as a maker gives them, with the test build's settings. */
@@ -69,9 +68,9 @@ async function stopInstalled() {
 }
 
 // The updater folder goes into a temporary folder of the test's own.
-const tmpDir = () => path.join(home.dir, 'tmp');
+const tmpDir = () => path.join(desk.home.dir, 'tmp');
 const updaterFolders = async () => (await readdir(tmpDir())).filter((n) => n.startsWith('Yazvil-'));
-const installDir = () => path.join(home.env.XDG_DATA_HOME, 'yazvil');
+const installDir = () => path.join(desk.home.env.XDG_DATA_HOME, 'yazvil');
 const installedExe = () => path.join(installDir(), 'yazvil');
 
 /** Serves `manifest` at the endpoint and the package under its own name. */
@@ -124,7 +123,6 @@ before(async () => {
   // The test build and its fixtures (quick when up to date).
   await run('bash', [TEST_BUILD], { maxBuffer: 1 << 24 });
   port = (await readFile(path.join(FIXTURES, 'port'), 'utf8')).trim();
-  xvfb = await startXvfb();
   work = await mkdtemp(path.join(os.tmpdir(), 'yazvil-release-'));
   await mkdir(path.join(work, 'files'));
   server = await startTestServer(path.join(work, 'files'));
@@ -132,16 +130,14 @@ before(async () => {
   await writeFile(notes, NOTES + '\n');
   releases.old = await release('1.1.0');
   releases.new = await release('1.2.0', notes);
-  home = await makeHome();
-  await mkdir(path.join(home.dir, 'tmp'));
+  await desk.ready();
+  await mkdir(path.join(desk.home.dir, 'tmp'));
 });
 
 after(async () => {
   // The test build goes back to its own version for the tests that use it.
   await run('bash', [TEST_BUILD], { maxBuffer: 1 << 24 });
   server?.stop();
-  await xvfb?.stop();
-  await home?.cleanup();
   if (work) await rm(work, { recursive: true, force: true });
 });
 
@@ -182,16 +178,16 @@ test('the release: installer, signed package and manifest; the installer install
 
   // Install 1.1.0 as the user would, passively.
   const { stdout } = await run('sh', [path.join(releases.old, 'Yazvil-1.1.0-linux-x86_64.run'), '/P'],
-    { env: { PATH: process.env.PATH, ...home.env } });
+    { env: { PATH: process.env.PATH, ...desk.home.env } });
   assert.match(stdout, /Yazvil 1\.1\.0 is installed/);
-  const data = home.env.XDG_DATA_HOME;
+  const data = desk.home.env.XDG_DATA_HOME;
   for (const f of ['yazvil', 'uninstall', 'installed-files']) await access(path.join(installDir(), f));
   const desktop = await readFile(path.join(data, 'applications', 'com.inkvale.yazvil.desktop'), 'utf8');
   assert.match(desktop, new RegExp(`^Exec="${installedExe().replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}"$`, 'm'));
   await access(path.join(data, 'icons', 'hicolor', '256x256', 'apps', 'com.inkvale.yazvil.png'));
-  assert.equal(await readlink(path.join(home.dir, '.local', 'bin', 'yazvil')), installedExe());
+  assert.equal(await readlink(path.join(desk.home.dir, '.local', 'bin', 'yazvil')), installedExe());
   // Nothing of the learner's profile was made or touched.
-  await assert.rejects(access(home.profile));
+  await assert.rejects(access(desk.home.profile));
 });
 
 test('a package signed by another key: the verifier\'s message, nothing installed, 1.1.0 keeps running', async () => {
@@ -205,7 +201,7 @@ test('a package signed by another key: the verifier\'s message, nothing installe
   await publish(files, pkg, manifest);
   const before = await lstat(installedExe());
 
-  const app = await launch(home, xvfb.display, { exe: installedExe(), script: probe(UPDATE_PROBE), env: { TMPDIR: tmpDir() } });
+  const app = await desk.launch(desk.home, { exe: installedExe(), script: probe(UPDATE_PROBE), env: { TMPDIR: tmpDir() } });
   try {
     assert.equal(await app.waitForReport('portable'), false);
     const dialog = await app.waitForReport('dialog', 60_000);
@@ -234,7 +230,7 @@ test('a whole update: 1.1.0 finds 1.2.0, installs it with progress, ends, and 1.
   const pkg = path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip');
   await publish(files, pkg, JSON.parse(await readFile(path.join(releases.new, 'latest.json'), 'utf8')));
 
-  const app = await launch(home, xvfb.display, { exe: installedExe(), script: probe(UPDATE_PROBE), env: { TMPDIR: tmpDir() } });
+  const app = await desk.launch(desk.home, { exe: installedExe(), script: probe(UPDATE_PROBE), env: { TMPDIR: tmpDir() } });
   try {
     const dialog = await app.waitForReport('dialog', 60_000);
     assert.deepEqual(dialog, {
@@ -265,16 +261,16 @@ test('a whole update: 1.1.0 finds 1.2.0, installs it with progress, ends, and 1.
 });
 
 test('the uninstaller removes the program, its entry, icons and link, and keeps the learner\'s data', async () => {
-  await access(home.profile); // made by the runs above
-  await run(path.join(installDir(), 'uninstall'), ['/P'], { env: { PATH: process.env.PATH, ...home.env } });
-  const data = home.env.XDG_DATA_HOME;
+  await access(desk.home.profile); // made by the runs above
+  await run(path.join(installDir(), 'uninstall'), ['/P'], { env: { PATH: process.env.PATH, ...desk.home.env } });
+  const data = desk.home.env.XDG_DATA_HOME;
   for (const gone of [installDir(), path.join(data, 'applications', 'com.inkvale.yazvil.desktop'),
     path.join(data, 'icons', 'hicolor', '48x48', 'apps', 'com.inkvale.yazvil.png'),
-    path.join(home.dir, '.local', 'bin', 'yazvil')]) {
+    path.join(desk.home.dir, '.local', 'bin', 'yazvil')]) {
     await assert.rejects(lstat(gone), undefined, gone);
   }
-  await access(home.profile);
-  assert.ok((await readdir(home.profile)).length > 0);
+  await access(desk.home.profile);
+  assert.ok((await readdir(desk.home.profile)).length > 0);
 });
 
 test('a release without updates or feedback: the installer and the program, signed, and the key; no package, no manifest', async () => {
@@ -288,7 +284,7 @@ test('a release without updates or feedback: the installer and the program, sign
   ]);
   await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64']);
   // The program was built naming no update host, key or feedback host.
-  const config = await readFile(path.join(ROOT, 'build', 'host-test', 'generated', 'yazvil', 'build_config.h'), 'utf8');
+  const config = await readFile(path.join(ROOT, 'build', 'host-test', 'build_config.cpp'), 'utf8');
   for (const name of ['kUpdateEndpoint', 'kUpdatePublicKey', 'kFeedbackHost']) {
     assert.match(config, new RegExp(`${name} = "";`), name);
   }

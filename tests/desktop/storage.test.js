@@ -9,21 +9,16 @@ import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { after, before, test } from 'node:test';
+import { after, test } from 'node:test';
 import { noticeText } from '../../ui/modules/storagenotice.js';
-import { launch, makeHome, probe, startXvfb } from './harness.js';
+import { desktopFixture, makeHome, probe } from '../support/desktop.js';
 
 const run = promisify(execFile);
-let xvfb;
+const desk = desktopFixture({ home: false });
 const homes = [];
 const mounts = [];
 
-before(async () => {
-  xvfb = await startXvfb();
-});
-
 after(async () => {
-  await xvfb?.stop();
   for (const at of mounts) await run('umount', ['-l', at]).catch(() => {});
   for (const home of homes) await home.cleanup();
 });
@@ -63,6 +58,7 @@ const CASES = [
 
 for (const [name, prepare] of CASES) {
   test(`storage notice: ${name}`, async (t) => {
+    // A home of the file's own: one with a mount in it goes only once the mount has (after).
     const home = await makeHome();
     homes.push(home);
     const folder = path.join(home.profile, 'webkit', 'localstorage');
@@ -71,7 +67,7 @@ for (const [name, prepare] of CASES) {
       t.skip(problem.skip);
       return;
     }
-    const app = await launch(home, xvfb.display, {
+    const app = await desk.launch(home, {
       script: probe(`
         const status = await yvHost.invoke('storageStatus', {});
         await new Promise((r) => setTimeout(r, 50)); // the UI's own ask answers too

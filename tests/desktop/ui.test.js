@@ -2,32 +2,17 @@
 // the X server, the learner's data across restarts and a renamed
 // executable, and relaunch.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { copyFile, readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { appWindows, EXE, launch, makeHome, probe, sleep, startXvfb, x } from './harness.js';
+import { test } from 'node:test';
+import { appWindows, desktopFixture, EXE, probe, sleep, x } from '../support/desktop.js';
 
-let xvfb;
-const homes = [];
-
-before(async () => {
-  xvfb = await startXvfb();
-});
-
-after(async () => {
-  await xvfb?.stop();
-  for (const home of homes) await home.cleanup();
-});
-
-async function freshHome() {
-  const home = await makeHome();
-  homes.push(home);
-  return home;
-}
+const desk = desktopFixture({ home: false });
 
 test('the UI boots inside the host with the bridge and its services', async () => {
-  const home = await freshHome();
-  const app = await launch(home, xvfb.display, {
+  const home = await desk.makeHome();
+  const app = await desk.launch(home, {
     script: probe(`
       const bridge = !!(window.yvHost && typeof window.yvHost.invoke === 'function');
       const outcome = (p) => p.then((v) => ({ ok: v }), (e) => ({ error: e instanceof Error ? e.message : 'not an Error' }));
@@ -59,10 +44,10 @@ test('the UI boots inside the host with the bridge and its services', async () =
 });
 
 test('the UI runs in full under its content policy: fonts, styles set by script, sound', async () => {
-  const home = await freshHome();
+  const home = await desk.makeHome();
   const watch = `window.__refused = [];
     document.addEventListener('securitypolicyviolation', (e) => __refused.push(e.violatedDirective + ' ' + e.blockedURI));`;
-  const app = await launch(home, xvfb.display, {
+  const app = await desk.launch(home, {
     script: watch + probe(`
       await document.fonts.ready;
       const faces = [...document.fonts].map((f) => f.family + ' ' + f.weight + ' ' + f.status);
@@ -95,8 +80,8 @@ test('the UI runs in full under its content policy: fonts, styles set by script,
 });
 
 test('keys typed on the X server are accepted by the practice', async () => {
-  const home = await freshHome();
-  const app = await launch(home, xvfb.display, {
+  const home = await desk.makeHome();
+  const app = await desk.launch(home, {
     script: probe(`
       const at = window.__yv.typing.getState().i;
       log('expected', Array.from(document.getElementById('text-display').textContent).slice(at, at + 3).join(''));
@@ -111,9 +96,9 @@ test('keys typed on the X server are accepted by the practice', async () => {
   try {
     const expected = await app.waitForReport('expected');
     assert.equal([...expected].length, 3);
-    const [win] = await appWindows(xvfb.display);
-    await x(xvfb.display, 'xdotool', 'windowfocus', '--sync', win);
-    await x(xvfb.display, 'xdotool', 'type', '--delay', '120', '--', expected);
+    const [win] = await appWindows(desk.display);
+    await x(desk.display, 'xdotool', 'windowfocus', '--sync', win);
+    await x(desk.display, 'xdotool', 'type', '--delay', '120', '--', expected);
     await app.waitForLine((l) => /probe:done 3$/.test(l), 30_000);
   } finally {
     await app.stop();
@@ -121,22 +106,22 @@ test('keys typed on the X server are accepted by the practice', async () => {
 });
 
 test('the learner\'s data survives a restart and a renamed executable', async () => {
-  const home = await freshHome();
+  const home = await desk.makeHome();
   const token = `kept-${Date.now()}`;
-  const first = await launch(home, xvfb.display, {
+  const first = await desk.launch(home, {
     script: probe(`localStorage.setItem('yv-probe', ${JSON.stringify(token)}); log('stored');`),
   });
   await first.waitForReport('stored');
   assert.equal(await first.stop(), 0);
 
   const readBack = probe(`log('read', localStorage.getItem('yv-probe'));`);
-  const again = await launch(home, xvfb.display, { script: readBack });
+  const again = await desk.launch(home, { script: readBack });
   assert.equal(await again.waitForReport('read'), token);
   await again.stop();
 
   const renamed = path.join(home.dir, 'another-name');
   await copyFile(EXE, renamed);
-  const moved = await launch(home, xvfb.display, { exe: renamed, script: readBack });
+  const moved = await desk.launch(home, { exe: renamed, script: readBack });
   try {
     assert.equal(await moved.waitForReport('read'), token);
   } finally {
@@ -145,9 +130,9 @@ test('the learner\'s data survives a restart and a renamed executable', async ()
 });
 
 test('relaunch starts the same executable with the same arguments, and the old copy ends', async () => {
-  const home = await freshHome();
+  const home = await desk.makeHome();
   const args = ['--kept', 'two words'];
-  const app = await launch(home, xvfb.display, {
+  const app = await desk.launch(home, {
     args,
     script: probe(`
       if (localStorage.getItem('yv-probe-relaunched')) { log('relaunched'); return; }
@@ -163,15 +148,23 @@ test('relaunch starts the same executable with the same arguments, and the old c
     assert.equal(code, 0, app.lines.filter((l) => l.startsWith('yazvil:')).join('\n'));
     // The new process writes to the same stderr.
     await app.waitForReport('relaunched');
-    const windows = await appWindows(xvfb.display);
+    const windows = await appWindows(desk.display);
     assert.equal(windows.length, 1);
-    pid = Number(await x(xvfb.display, 'xdotool', 'getwindowpid', windows[0]));
+    pid = Number(await x(desk.display, 'xdotool', 'getwindowpid', windows[0]));
     assert.notEqual(pid, app.child.pid);
     const cmdline = (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0').slice(0, -1);
     assert.deepEqual(cmdline, [EXE, ...args]);
   } finally {
-    if (pid) process.kill(pid, 'SIGTERM');
     await app.stop();
-    await sleep(1000);
+    if (pid) {
+      // Not our child, so no exit event: it has ended when its /proc entry is
+      // gone or a zombie, and only then may its home be removed.
+      process.kill(pid, 'SIGTERM');
+      const running = () => {
+        try { return !/^\d+ \(.*\) Z /.test(readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { return false; }
+      };
+      const until = Date.now() + 30_000;
+      while (running() && Date.now() < until) await sleep(50);
+    }
   }
 });

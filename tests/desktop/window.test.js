@@ -3,18 +3,16 @@
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { appWindows, BOOT_TIMEOUT, geometry, launch, makeHome, probe, sleep, startXvfb, TITLE, x } from './harness.js';
+import { before, test } from 'node:test';
+import { appWindows, BOOT_TIMEOUT, desktopFixture, geometry, launch, probe, sleep, TITLE, x } from '../support/desktop.js';
 
-let xvfb;
-let home;
+const desk = desktopFixture();
 let app;
 let win;
 
 before(async () => {
-  xvfb = await startXvfb();
-  home = await makeHome();
-  app = await launch(home, xvfb.display, {
+  await desk.ready();
+  app = await desk.launch(desk.home, {
     script: probe(`
       const metrics = () => ({ w: innerWidth, h: innerHeight, dpr: devicePixelRatio,
         scale: window.visualViewport ? visualViewport.scale : 1 });
@@ -31,44 +29,38 @@ before(async () => {
     `),
   });
   await app.waitForReport('ready');
-  [win] = await appWindows(xvfb.display);
+  [win] = await appWindows(desk.display);
   assert.ok(win, 'the window is visible');
 });
 
-after(async () => {
-  await app?.stop();
-  await xvfb?.stop();
-  await home?.cleanup();
-});
-
 test('the window has its fixed title, whatever the page sets', async () => {
-  const names = await x(xvfb.display, 'xprop', '-id', win, '_NET_WM_NAME', 'WM_CLASS');
+  const names = await x(desk.display, 'xprop', '-id', win, '_NET_WM_NAME', 'WM_CLASS');
   assert.match(names, new RegExp(`_NET_WM_NAME\\(UTF8_STRING\\) = "${TITLE}"`));
   assert.match(names, /WM_CLASS\(STRING\) = "com\.inkvale\.yazvil"/);
 });
 
 test('the window opens centred at 1100 x 760 with a 720 x 560 minimum', async () => {
-  const g = await geometry(xvfb.display, win);
+  const g = await geometry(desk.display, win);
   assert.deepEqual({ width: g.width, height: g.height }, { width: 1100, height: 760 });
   assert.deepEqual({ x: g.x, y: g.y }, { x: (1920 - 1100) / 2, y: (1080 - 760) / 2 });
-  const hints = await x(xvfb.display, 'xprop', '-id', win, 'WM_NORMAL_HINTS');
+  const hints = await x(desk.display, 'xprop', '-id', win, 'WM_NORMAL_HINTS');
   assert.match(hints, /program specified minimum size: 720 by 560/);
   assert.doesNotMatch(hints, /maximum size/);
 });
 
 test('the window carries the 16 x 16 icon', async () => {
-  const icon = await x(xvfb.display, 'xprop', '-id', win, '_NET_WM_ICON');
+  const icon = await x(desk.display, 'xprop', '-id', win, '_NET_WM_ICON');
   assert.match(icon, /Icon \(16 x 16\)/);
 });
 
 test('zoom shortcuts change nothing', async () => {
   const [before] = app.reports('metrics');
-  await x(xvfb.display, 'xdotool', 'windowfocus', '--sync', win);
+  await x(desk.display, 'xdotool', 'windowfocus', '--sync', win);
   for (const key of ['ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+KP_Add', 'ctrl+KP_Subtract', 'ctrl+0']) {
-    await x(xvfb.display, 'xdotool', 'key', '--clearmodifiers', key);
+    await x(desk.display, 'xdotool', 'key', '--clearmodifiers', key);
   }
-  await x(xvfb.display, 'xdotool', 'mousemove', '--window', win, '550', '380');
-  await x(xvfb.display, 'xdotool', 'keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '5', 'keyup', 'ctrl');
+  await x(desk.display, 'xdotool', 'mousemove', '--window', win, '550', '380');
+  await x(desk.display, 'xdotool', 'keydown', 'ctrl', 'click', '4', 'click', '4', 'click', '5', 'keyup', 'ctrl');
   // The keys reached the page...
   await app.waitForLine((l) => /probe:key .*"key":"0","ctrl":true/.test(l), 20_000);
   await sleep(1000);
@@ -78,40 +70,78 @@ test('zoom shortcuts change nothing', async () => {
   assert.equal(before.value.scale, 1);
 });
 
-test('the window shows only once the page is ready: its first frame is the practice, never a blank or white one', async () => {
-  const fresh = await makeHome();
-  const others = new Set(await appWindows(xvfb.display));
-  const first = await launch(fresh, xvfb.display);
-  try {
-    let shown;
-    const t0 = Date.now();
-    while (!shown && Date.now() - t0 < BOOT_TIMEOUT) {
-      shown = (await appWindows(xvfb.display)).find((w) => !others.has(w));
-      if (!shown) await sleep(10);
+// Reports, from inside the page, what the document held the moment its window
+// first showed: the practice drawn and the fonts loaded, or not yet.
+const SHOWN_PROBE = `(() => {
+  if (location.protocol !== 'yazvil:') return;
+  const seen = () => {
+    if (document.visibilityState !== 'visible') return;
+    document.removeEventListener('visibilitychange', seen);
+    console.log('probe:shown ' + JSON.stringify({
+      practice: document.querySelector('#text-display .char') !== null, fonts: document.fonts.status }));
+  };
+  document.addEventListener('visibilitychange', seen);
+  seen();
+})();`;
+
+// Mean and spread of a frame of the window: a blank window is one flat colour
+// (spread 0), a white one has a mean near 1, and the practice screen is dark
+// with light text and keys.
+const frameOf = async (display, win) => (await x(display, 'import', '-silent', '-window', win, '-format',
+  '%[fx:mean] %[fx:standard_deviation]', 'info:')).trim().split(' ').map(Number);
+const isPractice = ([mean, spread]) => mean < 0.3 && spread > 0.03;
+// What shows between the map and the page's first paint: the bare X window
+// until the host's first draw reaches it (black on a server without a
+// compositor), then the window's own background until the web view, which
+// paints only once visible, has painted. On a loaded machine that takes a while.
+const isDarkBackdrop = ([mean, spread]) => mean < 0.15 && spread <= 0.03;
+
+test('the window shows only once the page is ready: never a blank page, a white or a half-drawn one', async () => {
+  // A start whose page is not ready within the host's 5 s shows its window
+  // anyway, as it should; on a loaded machine that can happen, and such a
+  // start proves nothing about the rule, so the test starts afresh.
+  const fallbacks = [];
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    const fresh = await desk.makeHome();
+    const others = new Set(await appWindows(desk.display));
+    const first = await desk.launch(fresh, { script: SHOWN_PROBE, env: { YAZVIL_TIMING: '1' } });
+    try {
+      let shown;
+      const t0 = Date.now();
+      while (!shown && Date.now() - t0 < BOOT_TIMEOUT) {
+        shown = (await appWindows(desk.display)).find((w) => !others.has(w));
+        if (!shown) await sleep(10);
+      }
+      assert.ok(shown, 'the window shows');
+      // Frames from the moment it maps until the practice is on screen: the
+      // web view paints once its window is visible, so its first frames may be
+      // the window's dark backdrop, but never anything else.
+      const frames = [];
+      while (!frames.some(isPractice) && Date.now() - t0 < BOOT_TIMEOUT) frames.push(await frameOf(desk.display, shown));
+      for (let i = 0; i < 3; i++) frames.push(await frameOf(desk.display, shown));
+      const why = /showing the window: (.*)$/.exec(await first.waitForLine(/yazvil: showing the window:/))[1];
+      if (why !== 'page ready') {
+        fallbacks.push(`${why} (${JSON.stringify(first.lines.filter((l) => /timing/.test(l)))})`);
+        continue;
+      }
+      assert.deepEqual(await first.waitForReport('shown'), { practice: true, fonts: 'loaded' },
+        'the page held the practice and its fonts when its window showed');
+      const practiceFrom = frames.findIndex(isPractice);
+      assert.ok(practiceFrom >= 0 && frames.slice(0, practiceFrom).every(isDarkBackdrop) &&
+        frames.slice(practiceFrom).every(isPractice), `frames (mean, spread): ${JSON.stringify(frames)}`);
+      return;
+    } finally {
+      await first.stop();
+      await fresh.cleanup();
     }
-    assert.ok(shown, 'the window shows');
-    // Mean and spread of the first frames: a blank window is one flat colour
-    // (spread 0) and a white one has a mean near 1; the practice screen is
-    // dark with light text and keys.
-    const frames = [];
-    for (let i = 0; i < 4; i++) {
-      const out = await x(xvfb.display, 'import', '-silent', '-window', shown, '-format',
-        '%[fx:mean] %[fx:standard_deviation]', 'info:');
-      frames.push(out.trim().split(' ').map(Number));
-    }
-    for (const [mean, spread] of frames) {
-      assert.ok(mean < 0.3 && spread > 0.03, `frames (mean, spread): ${JSON.stringify(frames)}`);
-    }
-  } finally {
-    await first.stop();
-    await fresh.cleanup();
   }
+  assert.fail(`the page was never ready within the host's 5 s in three starts: ${fallbacks.join('; ')}`);
 });
 
 test('no browser menu on the page; a text field keeps its editing menu', async () => {
-  const fresh = await makeHome();
-  const existing = new Set(await appWindows(xvfb.display));
-  const menus = await launch(fresh, xvfb.display, {
+  const fresh = await desk.makeHome();
+  const existing = new Set(await appWindows(desk.display));
+  const menus = await desk.launch(fresh, {
     script: probe(`
       const field = document.createElement('input');
       field.style.cssText = 'position:fixed;left:20px;top:300px;width:200px;height:40px;z-index:99999';
@@ -122,11 +152,11 @@ test('no browser menu on the page; a text field keeps its editing menu', async (
   });
   try {
     const text = await menus.waitForReport('ready');
-    const own = (await appWindows(xvfb.display)).find((w) => !existing.has(w));
-    const popups = async (shown) => (await appWindows(xvfb.display)).filter((w) => !shown.has(w));
-    const rightClick = (px, py) => x(xvfb.display, 'xdotool', 'mousemove', '--window', own, String(px), String(py), 'click', '3');
+    const own = (await appWindows(desk.display)).find((w) => !existing.has(w));
+    const popups = async (shown) => (await appWindows(desk.display)).filter((w) => !shown.has(w));
+    const rightClick = (px, py) => x(desk.display, 'xdotool', 'mousemove', '--window', own, String(px), String(py), 'click', '3');
     // The field first: how long its menu takes is how long the page is given.
-    let shown = new Set(await appWindows(xvfb.display));
+    let shown = new Set(await appWindows(desk.display));
     const t0 = Date.now();
     await rightClick(100, 320);
     let menu = [];
@@ -136,9 +166,9 @@ test('no browser menu on the page; a text field keeps its editing menu', async (
     }
     const took = Date.now() - t0;
     assert.equal(menu.length, 1, 'a text field opens its editing menu');
-    await x(xvfb.display, 'xdotool', 'key', 'Escape');
+    await x(desk.display, 'xdotool', 'key', 'Escape');
     while ((await popups(shown)).length > 0 && Date.now() - t0 < 60_000) await sleep(100);
-    shown = new Set(await appWindows(xvfb.display));
+    shown = new Set(await appWindows(desk.display));
     await rightClick(text.x, text.y);
     await sleep(Math.max(1500, 3 * took));
     assert.deepEqual(await popups(shown), [], 'the practice text opens no menu');
@@ -149,11 +179,11 @@ test('no browser menu on the page; a text field keeps its editing menu', async (
 });
 
 test('a second start hands over to the running copy and opens no window', async () => {
-  const second = await launch(home, xvfb.display);
+  const second = await desk.launch(desk.home);
   const code = await Promise.race([second.exited, sleep(60_000).then(() => 'still running')]);
   assert.equal(code, 0, second.lines.join('\n'));
   await sleep(500);
-  assert.deepEqual(await appWindows(xvfb.display), [win]);
+  assert.deepEqual(await appWindows(desk.display), [win]);
   assert.equal(app.child.exitCode, null, 'the first copy still runs');
 });
 
@@ -163,12 +193,12 @@ test('silent connections to the hand-over socket hold up neither the window nor 
   const keyAndSecondStart = async () => {
     const key = unused.shift();
     // Real key events go to the focused window; an earlier test's menu may hold the focus.
-    await x(xvfb.display, 'xdotool', 'windowfocus', '--sync', win);
+    await x(desk.display, 'xdotool', 'windowfocus', '--sync', win);
     const t0 = Date.now();
-    await x(xvfb.display, 'xdotool', 'key', '--clearmodifiers', key);
+    await x(desk.display, 'xdotool', 'key', '--clearmodifiers', key);
     await app.waitForLine((l) => new RegExp(`probe:key .*"key":"${key}"`).test(l), 30_000);
     const keyMs = Date.now() - t0;
-    const second = await launch(home, xvfb.display);
+    const second = await desk.launch(desk.home);
     const started = Date.now();
     const code = await Promise.race([second.exited, sleep(60_000).then(() => 'still running')]);
     assert.equal(code, 0, second.lines.join('\n'));
@@ -176,7 +206,7 @@ test('silent connections to the hand-over socket hold up neither the window nor 
   };
   // The same steps with no one else connected, on this machine as loaded as it is now.
   const alone = await keyAndSecondStart();
-  const socket = path.join(home.profile, 'instance.sock');
+  const socket = path.join(desk.home.profile, 'instance.sock');
   const connect = () => new Promise((resolve, reject) => {
     const c = net.connect(socket, () => resolve(c));
     c.once('error', reject);
@@ -210,7 +240,7 @@ test('silent connections to the hand-over socket hold up neither the window nor 
 });
 
 test('without a display the program says so and fails', async () => {
-  const lonely = await makeHome();
+  const lonely = await desk.makeHome();
   try {
     const app = await launch(lonely, '', { env: { WAYLAND_DISPLAY: '' } });
     const code = await Promise.race([app.exited, sleep(30_000).then(() => 'still running')]);

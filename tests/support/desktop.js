@@ -6,6 +6,7 @@ import { chmod, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
@@ -93,6 +94,57 @@ export async function makeHome() {
 }
 
 /**
+ * A test file's display and home: an Xvfb of the file's own and a private
+ * home (`home`, unless `{ home: false }`), made before its first test. The
+ * programs started with `launch` and the homes made with `makeHome` are ended
+ * after its last test, the programs first, so that none outlives its display
+ * or writes into a home already removed. Made before the file's own hooks,
+ * its `after` runs first: a file's `after` finds its programs ended.
+ */
+export function desktopFixture({ home = true } = {}) {
+  const apps = new Set();
+  const homes = [];
+  let xvfb = null;
+  let started = null;
+  const fixture = {
+    display: null,
+    home: null,
+    /**
+     * Resolves once the display and the home are there. A file's own `before`
+     * that uses them awaits it: node may run a file's `before` hooks side by side.
+     */
+    ready() {
+      started ??= (async () => {
+        xvfb = await startXvfb();
+        fixture.display = xvfb.display;
+        if (home) fixture.home = await fixture.makeHome();
+      })();
+      return started;
+    },
+    async makeHome() {
+      const made = await makeHome();
+      homes.push(made);
+      return made;
+    },
+    /** As `launch` below, on this display; the program is ended after the file if a test has not. */
+    async launch(where, options) {
+      await fixture.ready();
+      const app = await launch(where, fixture.display, options);
+      apps.add(app);
+      app.exited.then(() => apps.delete(app));
+      return app;
+    },
+  };
+  before(() => fixture.ready());
+  after(async () => {
+    await Promise.all([...apps].map((app) => app.stop()));
+    for (const made of homes) await made.cleanup();
+    await xvfb?.stop();
+  });
+  return fixture;
+}
+
+/**
  * A probe for the page: `body` runs (as an async function body) once the UI
  * has booted and its window shows, with `log(tag, value)` reporting to the test through the host's
  * console relay. Pages of other origins run `other` instead, if given.
@@ -137,7 +189,11 @@ export async function launch(home, display, { exe = EXE, args = [], script = nul
   };
   readline.createInterface({ input: child.stderr }).on('line', onLine);
   readline.createInterface({ input: child.stdout }).on('line', onLine);
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve(code ?? signal)));
+  // A program that never started (a missing executable) ends too, with its error's code.
+  const exited = new Promise((resolve) => {
+    child.once('exit', (code, signal) => resolve(code ?? signal));
+    child.once('error', (e) => resolve(e.code));
+  });
   const app = {
     child,
     lines,

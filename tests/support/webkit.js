@@ -13,7 +13,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { promisify } from 'node:util';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
-import { EXE, makeHome, startXvfb } from '../desktop/harness.js';
+import { EXE, makeHome, startXvfb } from './desktop.js';
 
 export const DRIVER = process.env.WEBKIT_DRIVER_PATH || '/usr/bin/WebKitWebDriver';
 const START_TIMEOUT = 60_000;
