@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, rm, truncate, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
-import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from '../support/driver.js';
 import { STRINGS } from '../../ui/modules/i18n.js';
 import { progressFileText, FORMAT } from '../../ui/modules/progressfile.js';
 import { freshDefaults, loadDocument } from '../../ui/modules/userdata.js';

@@ -9,7 +9,7 @@
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
-import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from '../support/driver.js';
 
 after(closeAll);
 

@@ -5,7 +5,7 @@
 // them in its label and lights them on the keyboard until its first key.
 import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from './driver.js';
+import { ENGINES, suite, openApp, closeAll, storedData, keysFor } from '../support/driver.js';
 import { STRINGS } from '../../ui/modules/i18n.js';
 import { LESSONS } from '../../ui/modules/curriculum.js';
 import { keyFor } from '../../ui/modules/layouts.js';

@@ -6,24 +6,13 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { STRINGS } from '../../ui/modules/i18n.js';
 import { FORMAT } from '../../ui/modules/progressfile.js';
-import { appWindows, launch, makeHome, probe, sleep, startXvfb, x } from './harness.js';
+import { appWindows, desktopFixture, probe, sleep, x } from '../support/desktop.js';
 
 const UG = STRINGS.ug;
-let xvfb;
-let home;
-
-before(async () => {
-  xvfb = await startXvfb();
-  home = await makeHome();
-});
-
-after(async () => {
-  await xvfb?.stop();
-  await home?.cleanup();
-});
+const desk = desktopFixture();
 
 /** The visible window titled `title`, once it shows. */
 async function windowTitled(display, title, timeout = 30_000) {
@@ -52,8 +41,8 @@ async function chooseIn(display, win, file, { location }) {
 }
 
 test('a file saved and loaded back through the desktop\'s dialogs gives the same document', async () => {
-  const saved = path.join(home.dir, 'saved.json');
-  const app = await launch(home, xvfb.display, {
+  const saved = path.join(desk.home.dir, 'saved.json');
+  const app = await desk.launch(desk.home, {
     // GTK's file chooser keeps its own settings; with no session bus here
     // they stay in memory instead of filling the log with dconf warnings.
     env: { GSETTINGS_BACKEND: 'memory' },
@@ -68,7 +57,9 @@ test('a file saved and loaded back through the desktop\'s dialogs gives the same
         return;
       }
       sessionStorage.setItem('keep-phase', 'save');
-      await new Promise((r) => setTimeout(r, 300)); // the UI has asked what the host offers
+      // The host answers in the order it is asked: once this answer is here,
+      // the UI's own question at start (which way to save) has its answer too.
+      await window.yvHost.invoke('offers', { op: 'openProgressFile' });
       const d = window.__yv.store.data;
       d.history.push({ date: '2026-03-05', lang: 'ug', mode: 'free', wpm: 21.5, acc: 97, errors: 1, chars: 120, seconds: 60 });
       d.history.push({ date: '2026-03-06', lang: 'en', mode: 'test', wpm: 33, acc: 99, errors: 0, chars: 300, seconds: 60 });
@@ -95,14 +86,14 @@ test('a file saved and loaded back through the desktop\'s dialogs gives the same
   try {
     const before = await app.waitForReport('before');
     await app.waitForReport('asked-save');
-    await chooseIn(xvfb.display, await windowTitled(xvfb.display, UG['keep.saveTitle']), saved, { location: false });
+    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.saveTitle']), saved, { location: false });
     assert.equal(await app.waitForReport('saved', 30_000), UG['keep.saved'].replace('{name}', 'saved.json'));
     const file = JSON.parse(await readFile(saved, 'utf8'));
     assert.equal(file.format, FORMAT);
     assert.deepEqual(file.document, before);
 
     await app.waitForReport('asked-open');
-    await chooseIn(xvfb.display, await windowTitled(xvfb.display, UG['keep.loadTitle']), saved, { location: true });
+    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.loadTitle']), saved, { location: true });
     const [, runs, days, langs] = await app.waitForReport('question', 30_000);
     assert.deepEqual([runs, days, langs], ['2', '2', 'ئۇيغۇرچە · English']);
     assert.deepEqual(await app.waitForReport('loaded', 60_000), before);
