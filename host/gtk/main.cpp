@@ -79,12 +79,13 @@ int main(int argc, char** argv) {
 
   g_set_prgname(std::string(yazvil::app::kAppId).c_str());
   g_set_application_name(std::string(yazvil::app::kProductName).c_str());
-  // The window's class is the desktop entry's StartupWMClass, so docks group
-  // the window with its launcher (GDK would capitalise the first letter).
-  gdk_set_program_class(std::string(yazvil::app::kAppId).c_str());
   if (!gtk_init_check(&argc, &argv)) {
     return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  // The window's class is the desktop entry's StartupWMClass, so docks group
+  // the window with its launcher. Set after GTK's start, which otherwise
+  // makes it the program name with a capital first letter.
+  gdk_set_program_class(std::string(yazvil::app::kAppId).c_str());
 
   if (g_getenv("YAZVIL_TIMING") != nullptr) {
     std::fprintf(stderr, "yazvil: timing display opened %.1f ms\n",
