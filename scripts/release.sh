@@ -40,14 +40,17 @@
 #                                        uninstaller, desktop entry and icons
 #   latest.json                          the update manifest, to be served at
 #                                        the update endpoint
-#   and beside the installer, the program and the package, each one's
-#   signature (<file>.minisig).
+#   yazvil_<v>_amd64.deb                 the Debian package (scripts/release/deb.sh):
+#                                        installed by the package manager and
+#                                        updated by it, never by itself
+#   and beside the installer, the program, the Debian package and the update
+#   package, each one's signature (<file>.minisig).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 die() { echo "release: $*" >&2; exit 1; }
-usage() { sed -n '2,44p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,48p' "$0" | sed 's/^# \{0,1\}//'; }
 
 out= base_url= notes= build=build/release build_type=Release version_override= key=
 endpoint= public_key_file= feedback_host= no_updates=0 no_feedback=0
@@ -107,7 +110,7 @@ else
 fi
 [ -f "$key" ] || die "no secret key file at $key"
 [ -z "$notes" ] || [ -f "$notes" ] || die "no notes file at $notes"
-for tool in cmake minisign zip tar gzip node; do
+for tool in cmake minisign zip tar gzip node dpkg-deb dpkg-shlibdeps; do
   command -v "$tool" >/dev/null || die "$tool is needed (scripts/setup.sh installs it)"
 done
 
@@ -162,16 +165,18 @@ sed "s/^VERSION='@VERSION@'$/VERSION='$version'/" scripts/release/installer.sh >
 grep -q "^VERSION='$version'$" "$payload/$installer" || die "the installer's version line is missing"
 cp "$work/root/bin/yazvil" "$payload/yazvil"
 cp scripts/release/uninstall.sh "$payload/uninstall"
-cp -R "$work/root/share/applications" "$work/root/share/icons" "$payload/share/"
+cp -R "$work/root/share/applications" "$work/root/share/icons" "$work/root/share/metainfo" "$payload/share/"
 chmod 755 "$payload/$installer" "$payload/yazvil" "$payload/uninstall"
 find "$payload" -exec touch -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" {} +
 
 [ -n "$out" ] || out=dist/$version
 portable=yazvil-$version-linux-x86_64
-files=("$name.run" "$portable")
+deb=$(bash scripts/release/deb.sh "$build" "$work") || die "the Debian package could not be made"
+deb=$(basename "$deb")
+files=("$name.run" "$portable" "$deb")
 [ "$no_updates" = 1 ] || files+=("$name.zip")
 mkdir -p "$out"
-for file in "$name.run" "$portable" "$name.zip" latest.json; do rm -f "$out/$file" "$out/$file.minisig"; done
+for file in "$name.run" "$portable" "$deb" "$name.zip" latest.json; do rm -f "$out/$file" "$out/$file.minisig"; done
 
 # The stand-alone installer: the same script, then the files as a tar.
 {

@@ -58,6 +58,8 @@ export const SUITES = [
     ...nodeTests('tests/unit/') },
   { name: 'host-unit', quick: true, about: "the host's GoogleTest suites (build/host)", builds: [build('host')],
     command: ['ctest', '--preset', 'host'], cwd: 'host', count: ctestCounts },
+  { name: 'packaging', about: 'the command line without a display, the metadata and desktop entry validated, the Debian package through lintian, installed into a throwaway root and started (tests/packaging)',
+    builds: [build('host')], ...nodeTests('tests/packaging/', {}, oneAtATime) },
   { name: 'chromium', about: 'the UI served to Chromium (tests/browser)', builds: [],
     ...nodeTests('tests/browser/', { YV_ENGINES: 'chromium' }, oneAtATime) },
   { name: 'asan', about: "the host's unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, clang)",

@@ -16,7 +16,7 @@ std::optional<std::string> GtkPlatform::openUri(const std::string& uri) {
   return std::nullopt;
 }
 
-bool GtkPlatform::isPortable() { return isPortableExecutable(runningExecutable(), uninstallerName()); }
+InstallKind GtkPlatform::installKind() { return installKindOf(runningExecutable(), uninstallerName()); }
 
 std::optional<std::string> GtkPlatform::relaunch() {
   const auto executable = runningExecutable();

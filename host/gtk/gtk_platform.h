@@ -25,7 +25,7 @@ class GtkPlatform final : public HostPlatform {
       : args_(std::move(args)), quit_(std::move(quit)) {}
 
   std::optional<std::string> openUri(const std::string& uri) override;
-  bool isPortable() override;
+  InstallKind installKind() override;
   std::optional<std::string> relaunch() override;
   void exit(int code) override { quit_(code); }
 

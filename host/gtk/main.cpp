@@ -13,6 +13,7 @@
 #include "gtk_platform.h"
 #include "host_window.h"
 #include "yazvil/app_info.h"
+#include "yazvil/command_line.h"
 #include "yazvil/instance.h"
 #include "yazvil/platform_paths.h"
 
@@ -24,6 +25,14 @@ namespace {
 int fail(const std::string& message) {
   std::fprintf(stderr, "yazvil: %s\n", message.c_str());
   return 1;
+}
+
+// A text for a terminal; a failed write (a closed pipe, a full disk) is a
+// failure, so a script that reads the output is not handed a silent half.
+int answer(std::FILE* stream, const std::string& text, int status) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (std::fflush(stream) != 0 || !written) return 1;
+  return status;
 }
 
 std::optional<std::string> readScript(const char* path) {
@@ -38,6 +47,17 @@ std::optional<std::string> readScript(const char* path) {
 int main(int argc, char** argv) {
   const gint64 startedAt = g_get_monotonic_time();
   const std::vector<std::string> args(argv, argv + argc);
+  // Before the display, the profile and the running copy: a terminal asking
+  // for help needs none of them.
+  const auto line = yazvil::parseCommandLine(args);
+  switch (line.action) {
+    case yazvil::CommandLine::Action::Help: return answer(stdout, yazvil::helpText(), 0);
+    case yazvil::CommandLine::Action::Version: return answer(stdout, yazvil::versionText(), 0);
+    case yazvil::CommandLine::Action::Misuse:
+      std::fputs(yazvil::misuseText(line).c_str(), stderr);
+      return yazvil::kExitMisuse;
+    case yazvil::CommandLine::Action::Run: break;
+  }
   // Set only by a relaunch for the process it starts; its children must not see it.
   const bool relaunched = g_getenv(yazvil::gtk::kRelaunchEnv) != nullptr;
   g_unsetenv(yazvil::gtk::kRelaunchEnv);
@@ -62,6 +82,10 @@ int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
     return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
+  // The window's class is the desktop entry's StartupWMClass, so docks group
+  // the window with its launcher. Set after GTK's start, which otherwise
+  // makes it the program name with a capital first letter.
+  gdk_set_program_class(std::string(yazvil::app::kAppId).c_str());
 
   if (g_getenv("YAZVIL_TIMING") != nullptr) {
     std::fprintf(stderr, "yazvil: timing display opened %.1f ms\n",

@@ -1,4 +1,4 @@
-// The application's own services: its version, the portable test, the
+// The application's own services: its version, how it was installed, the
 // process service (relaunch, exit), and what the host offers.
 #include <memory>
 #include <set>
@@ -16,10 +16,14 @@ ServiceGroup versionService() {
           {}};
 }
 
-ServiceGroup portableTest(HostPlatform& platform) {
+ServiceGroup installKindService(InstallKind kind) {
   return {{{"is_portable", Scope::none(),
-            [&platform](const nlohmann::json&, const std::shared_ptr<Responder>& r) {
-              r->succeed(platform.isPortable());
+            [kind](const nlohmann::json&, const std::shared_ptr<Responder>& r) {
+              r->succeed(kind == InstallKind::Portable);
+            }},
+           {"installKind", Scope::none(),
+            [kind](const nlohmann::json&, const std::shared_ptr<Responder>& r) {
+              r->succeed(std::string(installKindName(kind)));
             }}},
           {}};
 }
@@ -64,12 +68,15 @@ std::vector<ServiceGroup> mainWindowServices(const ServiceContext& context) {
   std::vector<ServiceGroup> groups;
   groups.push_back(versionService());
   groups.push_back(openUrlService(context.platform));
-  groups.push_back(portableTest(context.platform));
+  // Where this copy came from does not change while it runs.
+  const auto kind = context.platform.installKind();
+  groups.push_back(installKindService(kind));
   groups.push_back(processService(context.platform));
   groups.push_back(httpService(context.background, context.transfers, context.network));
   // Without an update host (or the key its packages are checked with) there
   // is nothing to check against: the page is granted no update operation.
-  if (!context.update.endpoint.empty() && !context.update.publicKey.empty()) {
+  // A copy the package manager installed is its to update.
+  if (!context.update.endpoint.empty() && !context.update.publicKey.empty() && kind != InstallKind::System) {
     groups.push_back(updateService(context.platform, context.background, context.update));
   }
   groups.push_back(storageService(context.background, context.storageFolders));

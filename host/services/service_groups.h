@@ -4,7 +4,7 @@
 //
 //   version service   getVersion
 //   open-URL service  openUrl                      + link-interception script
-//   portable test     is_portable
+//   install kind      is_portable, installKind
 //   process service   relaunch, exit
 //   HTTP service      fetch, cancelFetch,          (on the transfer engine)
 //                     feedbackHost
@@ -16,7 +16,9 @@
 //   offers            offers {op}: whether this build answers op, so the
 //                     page offers only what can work
 //
-// A build without an update endpoint and key registers no update service.
+// A build without an update endpoint and key registers no update service, and
+// neither does a copy the system's package manager installed: that manager
+// updates it.
 #pragma once
 
 #include <filesystem>
@@ -49,7 +51,7 @@ UpdateConfig updateConfigFromBuild(const std::vector<std::string>& args);
 
 ServiceGroup versionService();
 ServiceGroup openUrlService(HostPlatform& platform);
-ServiceGroup portableTest(HostPlatform& platform);
+ServiceGroup installKindService(InstallKind kind);
 ServiceGroup processService(HostPlatform& platform);
 // An empty feedback host grants the HTTP service no address at all. The
 // requests run side by side on `transfers`, so however many the page leaves

@@ -43,13 +43,16 @@ class FakePlatform : public yazvil::HostPlatform {
   int relaunches = 0;
   std::optional<std::string> relaunchError;
   std::vector<int> exits;
-  bool portable = true;
+  yazvil::InstallKind kind = yazvil::InstallKind::Portable;
+
+  FakePlatform() = default;
+  explicit FakePlatform(yazvil::InstallKind installKind) : kind(installKind) {}
 
   std::optional<std::string> openUri(const std::string& uri) override {
     opened.push_back(uri);
     return openError;
   }
-  bool isPortable() override { return portable; }
+  yazvil::InstallKind installKind() override { return kind; }
   std::optional<std::string> relaunch() override {
     ++relaunches;
     return relaunchError;

@@ -58,3 +58,44 @@ TEST(Relaunch, WindowsCommandLineQuotesLikeTheCRuntimeSplits) {
   };
   for (const auto& [args, line] : cases) EXPECT_EQ(yazvil::windowsCommandLine(args), line);
 }
+
+// The three kinds as the folders around the executable show them: the
+// installer's uninstaller beside it, the system's note under the prefix
+// (/usr/bin/yazvil and /usr/share/yazvil/system-install), or neither.
+TEST(InstallKind, ReadFromTheFilesAroundTheExecutable) {
+  using Kind = yazvil::InstallKind;
+  const struct {
+    const char* name;
+    bool uninstaller;
+    const char* marker;  // under the prefix, or null
+    bool markerIsFolder;
+    Kind expected;
+  } cases[] = {
+      {"bare copy", false, nullptr, false, Kind::Portable},
+      {"own installer", true, nullptr, false, Kind::Installer},
+      {"package manager", false, "share/yazvil/system-install", false, Kind::System},
+      {"installer wins over a stray note", true, "share/yazvil/system-install", false, Kind::Installer},
+      {"a folder is no note", false, "share/yazvil/system-install", true, Kind::Portable},
+      {"note beside the program is not under the prefix", false, "bin/system-install", false, Kind::Portable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    fs::create_directories(dir.path / "bin");
+    const auto exe = dir.path / "bin" / "yazvil";
+    std::ofstream(exe) << "x";
+    if (c.uninstaller) std::ofstream(dir.path / "bin" / "uninstall") << "x";
+    if (c.marker != nullptr) {
+      const auto marker = dir.path / c.marker;
+      fs::create_directories(marker.parent_path());
+      if (c.markerIsFolder) {
+        fs::create_directory(marker);
+      } else {
+        std::ofstream(marker) << "x";
+      }
+    }
+    EXPECT_EQ(yazvil::installKindOf(exe, "uninstall"), c.expected);
+  }
+  EXPECT_EQ(yazvil::installKindOf(std::nullopt, "uninstall"), Kind::Installer);
+  EXPECT_EQ(yazvil::installKindName(Kind::System), "system");
+}

@@ -36,8 +36,10 @@ struct MainWindow {
   yazvil::Background background{loop, workers};
   yazvil::TransferEngine transfers;
   yazvil::Services services;
-  explicit MainWindow(std::string feedbackHost, yazvil::UpdateConfig update = withUpdates())
-      : services("main", yazvil::mainWindowServices(
+  explicit MainWindow(std::string feedbackHost, yazvil::UpdateConfig update = withUpdates(),
+                      yazvil::InstallKind kind = yazvil::InstallKind::Portable)
+      : platform(kind),
+        services("main", yazvil::mainWindowServices(
                              {platform, background, transfers, {std::move(feedbackHost), ""}, std::move(update), {}})) {}
 };
 
@@ -89,10 +91,25 @@ TEST_F(ServicesTest, GetVersionAnswers110) {
   EXPECT_EQ(call(R"({"op":"getVersion"})"), (json{{"ok", true}, {"value", "1.1.0"}}));
 }
 
-TEST_F(ServicesTest, IsPortableReportsThePlatformAnswer) {
-  EXPECT_EQ(call(R"({"op":"is_portable"})")["value"], true);
-  platform.portable = false;
-  EXPECT_EQ(call(R"({"op":"is_portable"})")["value"], false);
+// Only a bare copy is portable; a system copy is installed, though not by
+// the program's own installer.
+TEST(MainWindowServices, AnswerHowThisCopyWasInstalled) {
+  using Kind = yazvil::InstallKind;
+  const struct {
+    Kind kind;
+    const char* name;
+    bool portable;
+  } cases[] = {{Kind::Installer, "installer", false}, {Kind::Portable, "portable", true}, {Kind::System, "system", false}};
+  for (const auto& c : cases) {
+    MainWindow host("", withUpdates(), c.kind);
+    const auto ask = [&](const char* op) {
+      auto responder = std::make_shared<RecordingResponder>();
+      host.services.handle("main", kOwnPage, json{{"op", op}}.dump(), responder);
+      return responder->outcomes.at(0);
+    };
+    EXPECT_EQ(ask("is_portable"), (json{{"ok", true}, {"value", c.portable}})) << c.name;
+    EXPECT_EQ(ask("installKind"), (json{{"ok", true}, {"value", c.name}})) << c.name;
+  }
 }
 
 TEST_F(ServicesTest, OpenUrlHandsThePermittedAddressOn) {
@@ -218,7 +235,7 @@ TEST(MainWindowServices, GrantsAndHandlersAgree) {
     granted.insert(operation);
     if (host.services.offers(operation)) offered.insert(operation);
   }
-  const std::set<std::string> handled{"getVersion", "openUrl",          "is_portable", "relaunch", "exit",
+  const std::set<std::string> handled{"getVersion", "openUrl",          "is_portable", "installKind", "relaunch", "exit",
                                       "fetch",      "cancelFetch", "check",       "downloadAndInstall", "close",
                                       "feedbackHost", "storageStatus", "offers"};
   EXPECT_EQ(offered, handled);
@@ -244,12 +261,18 @@ TEST(MainWindowServices, OffersAnswersWhatThisBuildAnswers) {
 
 // A build that names no update host, or names one without the key that
 // checks its packages, grants no update operation: nothing can reach the
-// network for updates, and the page learns there is no check.
-TEST(MainWindowServices, WithoutAnUpdateHostOrKeyNothingOfTheUpdateService) {
+// network for updates, and the page learns there is no check. Nor does a
+// copy the package manager installed, whatever its build names: updates
+// come from the system.
+TEST(MainWindowServices, WithoutAnUpdateHostOrKeyOrAsASystemCopyNothingOfTheUpdateService) {
   yazvil::UpdateConfig keyless = withUpdates();
   keyless.publicKey.clear();
-  for (auto config : {yazvil::UpdateConfig{}, keyless}) {
-    MainWindow host("", config);
+  const std::pair<yazvil::UpdateConfig, yazvil::InstallKind> cases[] = {
+      {yazvil::UpdateConfig{}, yazvil::InstallKind::Portable},
+      {keyless, yazvil::InstallKind::Installer},
+      {withUpdates(), yazvil::InstallKind::System}};
+  for (const auto& [config, kind] : cases) {
+    MainWindow host("", config, kind);
     for (const char* op : {"check", "downloadAndInstall", "close"}) {
       EXPECT_FALSE(host.services.permissions().grants().contains(op)) << op;
       auto responder = std::make_shared<RecordingResponder>();

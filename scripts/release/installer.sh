@@ -18,6 +18,7 @@
 #   DATA/yazvil/               yazvil, uninstall, installed-files
 #   DATA/applications/         com.inkvale.yazvil.desktop
 #   DATA/icons/hicolor/*/apps/ com.inkvale.yazvil.png / .svg
+#   DATA/metainfo/             com.inkvale.yazvil.metainfo.xml
 #   ~/.local/bin/yazvil        a link to the program
 set -eu
 
@@ -121,17 +122,19 @@ else
   listing=$(cd "$here" && find share -type f 2>/dev/null || true)
 fi
 icons=$(printf '%s\n' "$listing" | grep -x "share/icons/hicolor/[^/]*/apps/$APP_ID\.[a-z]*" || true)
+# The software centres' description, where the package carries one.
+metainfo=$(printf '%s\n' "$listing" | grep -x "share/metainfo/$APP_ID\.metainfo\.xml" || true)
 entry=$data/applications/$APP_ID.desktop
 
 # Refused before anything is written.
-for folder in "$data" "$dir" "$data/applications" "$data/icons/hicolor" "$bindir"; do
+for folder in "$data" "$dir" "$data/applications" "$data/icons/hicolor" "$data/metainfo" "$bindir"; do
   ours "$folder"
 done
 not_folder() { [ ! -d "$1" ] || [ -L "$1" ] || fail "$1 is a folder; move it away first"; }
 for target in "$dir/yazvil" "$dir/uninstall" "$dir/installed-files" "$entry"; do
   not_folder "$target"
 done
-for icon in $icons; do
+for icon in $icons $metainfo; do
   parent "$data/${icon#share/}"; ours "$p"
   not_folder "$data/${icon#share/}"
 done
@@ -167,9 +170,32 @@ if [ "$update" = 1 ]; then
   done
 fi
 
+# The folders this install makes, so the uninstaller can remove those it
+# leaves empty (never one that was there before). An update keeps the
+# earlier install's list.
+made=
+missing() {  # missing FOLDER: it and each folder above it not yet there, one a line
+  m=$1
+  while [ ! -d "$m" ]; do
+    printf '%s/\n' "$m"
+    parent "$m"; m=$p
+  done
+}
+make_folder() {  # make_folder FOLDER [MODE]
+  made=$made$(missing "$1")
+  made=$made'
+'
+  if [ -n "${2:-}" ]; then mkdir -p -m "$2" "$1"; else mkdir -p "$1"; fi
+}
+
 say "Installing Yazvil $VERSION into $dir"
-mkdir -p -m 700 "$data"
-mkdir -p "$dir"
+make_folder "$data" 700
+if [ -f "$dir/installed-files" ] && [ ! -L "$dir/installed-files" ]; then
+  made=$made$(grep '/$' "$dir/installed-files" || true)
+  made=$made'
+'
+fi
+make_folder "$dir"
 stage=$(mktemp -d "$dir/.staging.XXXXXXXX")
 if [ -n "$payload_line" ]; then
   mkdir "$stage/files"
@@ -186,7 +212,7 @@ fi
 # into wherever it leads.
 place() {  # place SOURCE TARGET MODE
   folder=$(dirname "$2")
-  mkdir -p "$folder"
+  make_folder "$folder"
   pending=$(mktemp "$folder/.$(basename "$2").XXXXXXXX")
   cat -- "$1" > "$pending"
   chmod "$3" "$pending"
@@ -219,14 +245,14 @@ YAZVIL_EXEC=$(string_value "$exec_line") awk '
 place "$stage/entry" "$entry" 644
 printf '%s\n' "$entry" >> "$installed"
 
-for icon in $icons; do
+for icon in $icons $metainfo; do
   place "$src/$icon" "$data/${icon#share/}" 644
   printf '%s\n' "$data/${icon#share/}" >> "$installed"
 done
 
 # A link on the PATH of most desktops, made beside and renamed into place;
 # an existing file or folder of another program is left alone.
-mkdir -p "$bindir"
+make_folder "$bindir"
 if [ -L "$bindir/yazvil" ] || [ ! -e "$bindir/yazvil" ]; then
   pending=$(mktemp -u "$bindir/.yazvil.XXXXXXXX")
   ln -sT -- "$dir/yazvil" "$pending"
@@ -235,6 +261,10 @@ if [ -L "$bindir/yazvil" ] || [ ! -e "$bindir/yazvil" ]; then
   printf '%s\n' "$bindir/yazvil" >> "$installed"
 fi
 
+# The install folder goes whole with the uninstaller; of the others, the
+# deepest first, so a parent is tried once its children are gone.
+printf '%s' "$made" | grep -v -x -F -e "$dir/" -e '' | awk '!seen[$0]++ { print length($0) " " $0 }' |
+  sort -rn | cut -d' ' -f2- >> "$installed"
 place "$installed" "$dir/installed-files" 644
 rm -rf -- "$stage"
 stage=

@@ -500,3 +500,46 @@ describe(suite(import.meta, 'chromium: outside the host'), { skip: !ENGINES.incl
     }
   });
 });
+
+// A copy the package manager installed: the program in <prefix>/bin with the
+// system's note in <prefix>/share/yazvil, as the Debian package lays it out.
+// Its build names the loopback update host, yet it never asks it: the row
+// says where updates come from instead of offering a check.
+describe(suite(import.meta, 'webkit: a copy the system updates'), { skip: !ENGINES.includes('webkit') }, () => {
+  test('no check button, no request for the manifest; the row names the system in four languages', async () => {
+    const prefix = path.join(ROOT, 'build', 'host-test-system');
+    const exe = path.join(prefix, 'bin', 'yazvil');
+    await rm(prefix, { recursive: true, force: true });
+    await mkdir(path.dirname(exe), { recursive: true });
+    await mkdir(path.join(prefix, 'share', 'yazvil'), { recursive: true });
+    await copyFile(TEST_EXE, exe);
+    await chmod(exe, 0o755);
+    await writeFile(path.join(prefix, 'share', 'yazvil', 'system-install'), 'installed by the system\n');
+    const asked = server.requests.length;
+    const { page, errors, close } = await openApp('webkit', { exe, clock: {} });
+    try {
+      await page.waitForFunction(() => !document.getElementById('update-system').classList.contains('hidden'));
+      await page.clock.runFor(10_000);
+      for (const lang of LANGS) {
+        await page.evaluate((l) => window.__yv.store.update('lang', l), lang);
+        const shown = await page.evaluate(() => ({
+          text: document.getElementById('update-system').textContent,
+          check: !document.getElementById('btn-check-update').classList.contains('hidden'),
+          dialog: document.getElementById('update-modal').classList.contains('open'),
+        }));
+        const expected = await page.evaluate(async (l) => (await import('/modules/i18n.js')).STRINGS[l]['update.fromSystem'], lang);
+        assert.deepEqual(shown, { text: expected, check: false, dialog: false }, lang);
+      }
+      const answers = await page.evaluate(async () => ({
+        kind: await window.yvHost.invoke('installKind', {}),
+        portable: await window.yvHost.invoke('is_portable', {}),
+        offersCheck: await window.yvHost.invoke('offers', { op: 'check' }),
+      }));
+      assert.deepEqual(answers, { kind: 'system', portable: false, offersCheck: false });
+      assert.deepEqual(server.requests.slice(asked).filter((r) => r.path.includes('latest.json')), []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await close();
+    }
+  });
+});

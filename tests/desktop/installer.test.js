@@ -4,7 +4,8 @@
 // stand-in program. It refuses folders of another user before writing
 // anything, never writes through a link standing at a target, writes a
 // desktop entry that GLib starts whatever the folder's name holds, and works
-// in a home reached through a link.
+// in a home reached through a link; and an uninstall leaves no folder it
+// made, nor the web view's cache, and the learner's data only when asked.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import {
@@ -51,6 +52,8 @@ async function makePayload(dir, program) {
   await chmod(path.join(dir, 'uninstall'), 0o755);
   await mkdir(path.join(dir, 'share', 'applications'), { recursive: true });
   await copyFile(path.join(ROOT, 'host', 'data', 'yazvil.desktop'), path.join(dir, 'share', 'applications', `${APP_ID}.desktop`));
+  await mkdir(path.join(dir, 'share', 'metainfo'), { recursive: true });
+  await writeFile(path.join(dir, 'share', 'metainfo', `${APP_ID}.metainfo.xml`), '<component/>\n');
   for (const [size, file] of [['48x48', `${APP_ID}.png`], ['scalable', `${APP_ID}.svg`]]) {
     await mkdir(path.join(dir, 'share', 'icons', 'hicolor', size, 'apps'), { recursive: true });
     await copyFile(path.join(ROOT, 'host', 'data', 'icon.svg'), path.join(dir, 'share', 'icons', 'hicolor', size, 'apps', file));
@@ -282,6 +285,102 @@ describe('a home reached through a link (/home -> /var/home)', () => {
     assert.equal(r.code, 0, r.stderr);
     await assert.rejects(lstat(path.join(f.home, '.local', 'bin', 'yazvil')));
     await assert.rejects(lstat(f.dir));
-    await stat(f.data); // the data home itself stays
+    // The installer made the data home; left empty, it goes too.
+    await assert.rejects(lstat(f.data));
+    await stat(path.join(f.home, '.local', 'bin'));
   });
+});
+
+describe('install and uninstall as the desktop expects', () => {
+  /** A home whose data home does not exist yet, with the install done. */
+  async function freshInstall() {
+    const root = await tempDir();
+    const { beside } = await makePayload(path.join(root, 'payload'), '#!/bin/sh\n');
+    const f = await makeFixtureHome(root, 'data');
+    f.env.XDG_CACHE_HOME = path.join(f.home, 'cache');
+    const r = await sh(beside, ['/P'], f.env);
+    assert.equal(r.code, 0, r.stderr);
+    // What the program makes when it runs: the learner's data and its cache.
+    f.profile = path.join(f.data, APP_ID);
+    f.cache = path.join(f.env.XDG_CACHE_HOME, APP_ID);
+    for (const d of [f.profile, f.cache]) {
+      await mkdir(d, { recursive: true });
+      await writeFile(path.join(d, 'file'), 'x');
+    }
+    return f;
+  }
+
+  test('the entry names the program in four languages, the metadata is placed, the caches refreshed', async () => {
+    const f = await freshInstall();
+    const entry = await readFile(path.join(f.data, 'applications', `${APP_ID}.desktop`), 'utf8');
+    for (const lang of ['ug', 'ar', 'tr']) {
+      for (const key of ['Name', 'GenericName', 'Comment', 'Keywords']) assert.match(entry, new RegExp(`^${key}\\[${lang}\\]=.+$`, 'm'), `${key}[${lang}]`);
+    }
+    assert.match(entry, /^StartupWMClass=com\.inkvale\.yazvil$/m);
+    assert.equal(await readFile(path.join(f.data, 'metainfo', `${APP_ID}.metainfo.xml`), 'utf8'), '<component/>\n');
+    await stat(path.join(f.data, 'icons', 'hicolor', 'icon-theme.cache'));
+    await stat(path.join(f.data, 'applications', 'mimeinfo.cache'));
+  });
+
+  test('a passive uninstall removes every folder it made and the cache, and keeps the data', async () => {
+    const f = await freshInstall();
+    const r = await sh(path.join(f.dir, 'uninstall'), ['/P'], f.env);
+    assert.equal(r.code, 0, r.stderr);
+    // Only the learner's data is left in the data home the installer made.
+    assert.deepEqual(await readdir(f.data), [APP_ID]);
+    assert.deepEqual(await readdir(f.profile), ['file']);
+    await assert.rejects(lstat(f.cache));
+    // The cache home was the program's to make, not the installer's: it stays.
+    await stat(f.env.XDG_CACHE_HOME);
+    // ~/.local/bin was there before: it stays.
+    assert.deepEqual(await readdir(path.join(f.home, '.local', 'bin')), []);
+  });
+
+  test('folders that were there before stay, with what else they hold', async () => {
+    const root = await tempDir();
+    const { beside } = await makePayload(path.join(root, 'payload'), '#!/bin/sh\n');
+    const f = await makeFixtureHome(root, 'data');
+    const other = path.join(f.data, 'icons', 'hicolor', '48x48', 'apps', 'other.png');
+    await mkdir(path.dirname(other), { recursive: true });
+    await writeFile(other, 'x');
+    assert.equal((await sh(beside, ['/P'], f.env)).code, 0);
+    // An update keeps the first install's list of the folders it made.
+    assert.equal((await sh(beside, ['/P', '/UPDATE'], f.env)).code, 0);
+    assert.equal((await sh(path.join(f.dir, 'uninstall'), ['/P'], f.env)).code, 0);
+    assert.deepEqual((await readdir(f.data)).sort(), ['icons']);
+    assert.deepEqual(await readdir(path.dirname(other)), ['other.png']);
+    assert.deepEqual((await readdir(path.join(f.data, 'icons', 'hicolor'))).sort(), ['48x48', 'icon-theme.cache']);
+  });
+
+  // On a terminal the uninstaller asks twice: whether to uninstall, then
+  // (default no) whether the learner's data goes too. `script` gives it one.
+  const answers = [
+    { typed: 'y\n\n', code: 0, installed: false, data: true },
+    { typed: 'y\nn\n', code: 0, installed: false, data: true },
+    { typed: 'y\ny\n', code: 0, installed: false, data: false },
+    { typed: '\n', code: 1, installed: true, data: true },
+  ];
+  for (const a of answers) {
+    test(`on a terminal, answering ${JSON.stringify(a.typed)}`, async () => {
+      const f = await freshInstall();
+      const uninstall = path.join(f.dir, 'uninstall');
+      const r = await new Promise((resolve) => {
+        const child = spawn('script', ['-qefc', `sh '${uninstall}'`, '/dev/null'], { env: f.env });
+        let out = '';
+        child.stdout.on('data', (d) => { out += d; });
+        child.once('exit', (code) => resolve({ code, out }));
+        // Each answer once its question is on the screen.
+        const lines = a.typed.split('\n').slice(0, -1);
+        let asked = 0;
+        child.stdout.on('data', () => {
+          const questions = (out.match(/\[y\/N\] /g) || []).length;
+          while (asked < questions && asked < lines.length) child.stdin.write(lines[asked++] + '\n');
+        });
+      });
+      assert.equal(r.code, a.code, r.out);
+      assert.equal(await stat(f.dir).then(() => true, () => false), a.installed, r.out);
+      assert.equal(await stat(f.profile).then(() => true, () => false), a.data, r.out);
+      if (!a.installed) await assert.rejects(lstat(f.cache));
+    });
+  }
 });

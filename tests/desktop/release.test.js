@@ -146,7 +146,7 @@ test('the release: installer, signed package and manifest; the installer install
   assert.deepEqual(names, [
     'Yazvil-1.2.0-linux-x86_64.run', 'Yazvil-1.2.0-linux-x86_64.run.minisig', 'Yazvil-1.2.0-linux-x86_64.zip',
     'Yazvil-1.2.0-linux-x86_64.zip.minisig', 'latest.json', 'yazvil-1.2.0-linux-x86_64',
-    'yazvil-1.2.0-linux-x86_64.minisig', 'yazvil.pub',
+    'yazvil-1.2.0-linux-x86_64.minisig', 'yazvil.pub', 'yazvil_1.2.0_amd64.deb', 'yazvil_1.2.0_amd64.deb.minisig',
   ]);
   const manifest = JSON.parse(await readFile(path.join(releases.new, 'latest.json'), 'utf8'));
   assert.equal(manifest.version, '1.2.0');
@@ -160,13 +160,15 @@ test('the release: installer, signed package and manifest; the installer install
   // signature with it, each naming its own file.
   assert.equal((await readFile(path.join(releases.new, 'yazvil.pub'), 'utf8')).split('\n')[1],
     (await readFile(path.join(FIXTURES, 'update.pub'), 'utf8')).split('\n')[1]);
-  await verifyAll(releases.new, ['Yazvil-1.2.0-linux-x86_64.zip', 'Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64']);
+  await verifyAll(releases.new, ['Yazvil-1.2.0-linux-x86_64.zip', 'Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64',
+    'yazvil_1.2.0_amd64.deb']);
   // The installer is the first entry of the package, the files it installs follow.
   const { stdout: listing } = await run('unzip', ['-Z1', path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip')]);
   const entries = listing.trim().split('\n');
   assert.equal(entries[0], 'Yazvil-1.2.0-installer.run');
   for (const e of ['yazvil', 'uninstall', 'share/applications/com.inkvale.yazvil.desktop',
-    'share/icons/hicolor/48x48/apps/com.inkvale.yazvil.png']) assert.ok(entries.includes(e), e);
+    'share/icons/hicolor/48x48/apps/com.inkvale.yazvil.png', 'share/metainfo/com.inkvale.yazvil.metainfo.xml',
+  ]) assert.ok(entries.includes(e), e);
 
   // A key that is not the build's is refused before anything is made.
   const other = path.join(work, 'other');
@@ -185,6 +187,7 @@ test('the release: installer, signed package and manifest; the installer install
   const desktop = await readFile(path.join(data, 'applications', 'com.inkvale.yazvil.desktop'), 'utf8');
   assert.match(desktop, new RegExp(`^Exec="${installedExe().replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}"$`, 'm'));
   await access(path.join(data, 'icons', 'hicolor', '256x256', 'apps', 'com.inkvale.yazvil.png'));
+  await access(path.join(data, 'metainfo', 'com.inkvale.yazvil.metainfo.xml'));
   assert.equal(await readlink(path.join(desk.home.dir, '.local', 'bin', 'yazvil')), installedExe());
   // Nothing of the learner's profile was made or touched.
   await assert.rejects(access(desk.home.profile));
@@ -281,8 +284,9 @@ test('a release without updates or feedback: the installer and the program, sign
   assert.deepEqual((await readdir(out)).sort(), [
     'Yazvil-1.2.0-linux-x86_64.run', 'Yazvil-1.2.0-linux-x86_64.run.minisig',
     'yazvil-1.2.0-linux-x86_64', 'yazvil-1.2.0-linux-x86_64.minisig', 'yazvil.pub',
+    'yazvil_1.2.0_amd64.deb', 'yazvil_1.2.0_amd64.deb.minisig',
   ]);
-  await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64']);
+  await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64', 'yazvil_1.2.0_amd64.deb']);
   // The program was built naming no update host, key or feedback host.
   const config = await readFile(path.join(ROOT, 'build', 'host-test', 'build_config.cpp'), 'utf8');
   for (const name of ['kUpdateEndpoint', 'kUpdatePublicKey', 'kFeedbackHost']) {

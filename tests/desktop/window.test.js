@@ -1,10 +1,11 @@
 // The main window of the real executable: identity, geometry, zoom keys and
 // the one-copy-per-profile rule.
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
 import { before, test } from 'node:test';
-import { appWindows, BOOT_TIMEOUT, desktopFixture, geometry, launch, probe, sleep, TITLE, x } from '../support/desktop.js';
+import { appWindows, BOOT_TIMEOUT, ROOT, desktopFixture, geometry, launch, probe, sleep, TITLE, x } from '../support/desktop.js';
 
 const desk = desktopFixture();
 let app;
@@ -36,7 +37,12 @@ before(async () => {
 test('the window has its fixed title, whatever the page sets', async () => {
   const names = await x(desk.display, 'xprop', '-id', win, '_NET_WM_NAME', 'WM_CLASS');
   assert.match(names, new RegExp(`_NET_WM_NAME\\(UTF8_STRING\\) = "${TITLE}"`));
-  assert.match(names, /WM_CLASS\(STRING\) = "com\.inkvale\.yazvil"/);
+  // Both halves (instance and class) are the desktop entry's StartupWMClass,
+  // which docks match to group the window with its launcher.
+  const entry = await readFile(path.join(ROOT, 'host', 'data', 'yazvil.desktop'), 'utf8');
+  const wmClass = /^StartupWMClass=(.+)$/m.exec(entry)[1];
+  const quoted = wmClass.replace(/[.]/g, "\\.");
+  assert.match(names, new RegExp(`WM_CLASS\\(STRING\\) = "${quoted}", "${quoted}"`));
 });
 
 test('the window opens centred at 1100 x 760 with a 720 x 560 minimum', async () => {

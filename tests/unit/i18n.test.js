@@ -27,10 +27,10 @@ function installDocument(lang, elements = []) {
 afterEach(() => { delete globalThis.document; });
 
 describe('catalogue shape', () => {
-  test('four languages with the same 218 keys in the same order', () => {
+  test('four languages with the same 219 keys in the same order', () => {
     assert.deepEqual(Object.keys(STRINGS), LANGS);
     const order = Object.keys(STRINGS.en);
-    assert.equal(order.length, 218);
+    assert.equal(order.length, 219);
     for (const lang of LANGS) assert.deepEqual(Object.keys(STRINGS[lang]), order, lang);
   });
 

@@ -263,7 +263,8 @@ function offerUpdates(startedAt) {
 /**
  * Registers the dialog. Inside the host the row shows the version, and
  * when the host offers the update service's `check`, its button and the
- * checks; outside the host there is no row.
+ * checks, or, in a copy the system updates, a line that says so; outside
+ * the host there is no row.
  */
 export function init() {
   registerLayer({ id: 'update-modal', level: LEVEL.dialog, isOpen, close: closeModal });
@@ -275,6 +276,11 @@ export function init() {
   invoke('getVersion', {}).then((version) => {
     const label = $('app-version');
     if (label) label.textContent = v(version);
+  }, () => {});
+  // A copy the package manager installed is updated by it: the host offers
+  // no check, and the row says where updates come from instead.
+  invoke('installKind', {}).then((kind) => {
+    $('update-system')?.classList.toggle('hidden', kind !== 'system');
   }, () => {});
   const startedAt = performance.now();
   // A host that cannot tell counts as one without updates.

@@ -26,6 +26,22 @@ bool isPortableExecutable(const std::optional<fs::path>& executable, std::string
   return ec || !fs::exists(status);
 }
 
+InstallKind installKindOf(const std::optional<fs::path>& executable, std::string_view uninstaller) {
+  if (!isPortableExecutable(executable, uninstaller)) return InstallKind::Installer;
+  std::error_code ec;
+  const auto marker = executable->parent_path() / kSystemInstallMarker;
+  return fs::is_regular_file(marker, ec) ? InstallKind::System : InstallKind::Portable;
+}
+
+std::string_view installKindName(InstallKind kind) {
+  switch (kind) {
+    case InstallKind::Installer: return "installer";
+    case InstallKind::Portable: return "portable";
+    case InstallKind::System: return "system";
+  }
+  return "portable";
+}
+
 std::vector<std::string> relaunchArguments(const fs::path& executable, std::span<const std::string> runningArgs) {
   std::vector<std::string> args{executable.string()};
   if (runningArgs.size() > 1) args.insert(args.end(), runningArgs.begin() + 1, runningArgs.end());

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "yazvil/platform_paths.h"
+
 namespace yazvil {
 
 class HostPlatform {
@@ -13,7 +15,8 @@ class HostPlatform {
   virtual ~HostPlatform() = default;
   // Hands the address to the default handler; an error message on failure.
   virtual std::optional<std::string> openUri(const std::string& uri) = 0;
-  virtual bool isPortable() = 0;
+  // Read once at start; see installKindOf.
+  virtual InstallKind installKind() = 0;
   // Both end the process once the current request returns, so no outcome is
   // sent; a relaunch that cannot start the new process returns its error.
   virtual std::optional<std::string> relaunch() = 0;

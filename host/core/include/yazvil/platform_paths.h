@@ -46,6 +46,24 @@ std::string_view uninstallerName();
 // an unreadable marker as portable.
 bool isPortableExecutable(const std::optional<std::filesystem::path>& executable, std::string_view uninstaller);
 
+// How this copy came to be where it is, which decides who updates it:
+// its own update service (Installer), the learner by hand (Portable), or the
+// system's package manager (System), in which case it never looks for
+// updates itself.
+enum class InstallKind { Installer, Portable, System };
+
+// The note the system's install rules (`cmake --install`, and through them
+// the Debian package) place at <prefix>/share/yazvil/, for the program in
+// <prefix>/bin; this path is relative to the executable's folder.
+inline constexpr std::string_view kSystemInstallMarker = "../share/yazvil/system-install";
+
+// The uninstaller beside the executable makes it Installer (as
+// isPortableExecutable, an unknown path included); else the system's note
+// makes it System; else it is Portable.
+InstallKind installKindOf(const std::optional<std::filesystem::path>& executable, std::string_view uninstaller);
+// "installer", "portable" or "system": the answer the page reads.
+std::string_view installKindName(InstallKind kind);
+
 // The new process's argument vector: the executable, then the running
 // process's arguments without its program name.
 std::vector<std::string> relaunchArguments(const std::filesystem::path& executable,
