@@ -9,6 +9,8 @@
 #   ca.pem, server.pem, server.key   test CA and a certificate for 127.0.0.1
 #   update.pub, update.key           the key pair that signs test packages
 #   port                             the loopback port of the test server
+# With --fixtures-only it makes the fixtures and builds nothing: the Chromium
+# tests talk to the same loopback server but need no program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 fixtures=build/host-test-fixtures
@@ -28,6 +30,8 @@ if [ ! -s "$fixtures/port" ]; then
   mv "$fixtures/port.new" "$fixtures/port"
   rm -f build/host-test/CMakeCache.txt
 fi
+
+[ "${1:-}" != --fixtures-only ] || exit 0
 
 port=$(cat "$fixtures/port")
 # Configured every time with every setting: the release test makes its

@@ -85,7 +85,7 @@ const scan = (page) => page.evaluate(async (tags) => {
 // lesson's drill with a wrong key after every third.
 async function missedLesson(page, lang) {
   const text = await page.evaluate(async (l) => {
-    const { makeDrill } = await import('/modules/lessons.js');
+    const { makeDrill } = await import('/modules/curriculum.js');
     const drill = makeDrill(l, '1-1').replace(/\s+/g, ' ').slice(0, 12).trim();
     window.__yv.typing.startPractice({ mode: 'lesson', lang: l, lessonId: '1-1', text: drill });
     return drill;

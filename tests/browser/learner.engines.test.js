@@ -20,7 +20,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 /** Starts lesson 1-1 of `lang` on the first 20 characters of its drill; answers that text. */
 function startShortLesson(page, lang) {
   return page.evaluate(async (l) => {
-    const { makeDrill } = await import('/modules/lessons.js');
+    const { makeDrill } = await import('/modules/curriculum.js');
     const text = makeDrill(l, '1-1').slice(0, 20);
     window.__yv.typing.startPractice({ mode: 'lesson', lang: l, lessonId: '1-1', text });
     return text;

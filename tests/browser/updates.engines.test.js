@@ -27,7 +27,9 @@ const LANGS = ['ug', 'ar', 'tr', 'en'];
 
 let server;
 before(async () => {
-  // The test build and its fixtures (incremental: quick when up to date).
+  // The test build and its fixtures (incremental: quick when up to date);
+  // Chromium alone needs only the fixtures the loopback server reads.
+  if (!ENGINES.includes('webkit')) await run('bash', [path.join(ROOT, 'scripts', 'host-test-build.sh'), '--fixtures-only']);
   if (ENGINES.includes('webkit')) {
     await run('bash', [path.join(ROOT, 'scripts', 'host-test-build.sh')]);
     // An installed copy: the uninstaller's name beside the program.
