@@ -9,7 +9,9 @@ import { launch, makeHome, probe } from '../support/desktop.js';
 after(closeXvfb);
 
 test('the driver gets a session only when it starts the program with --automation', async () => {
-  for (const [args, allowed] of [[['--automation'], true], [[], false], [['--automation-please'], false]]) {
+  // A near miss such as --automation-please never gets this far: the command
+  // line refuses it before anything starts (tests/packaging/cli.test.js).
+  for (const [args, allowed] of [[['--automation'], true], [[], false]]) {
     let app = null;
     try {
       app = await launchApp({ args });

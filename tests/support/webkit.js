@@ -170,7 +170,18 @@ export async function launchApp({
     const caps = new Capabilities();
     caps.set('browserName', 'yazvil');
     caps.set('webkitgtk:browserOptions', { binary: exe, args });
-    driver = await new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build();
+    // A program that ends before it connects (a refused option) leaves the
+    // driver waiting for ever: the session gets the start's deadline.
+    let timer;
+    const deadline = new Promise((_, reject) => {
+      timer = setTimeout(() => reject(new Error(`no session within ${START_TIMEOUT / 1000} s`)), START_TIMEOUT);
+    });
+    try {
+      driver = await Promise.race([
+        new Builder().usingServer(`http://127.0.0.1:${port}`).withCapabilities(caps).build(), deadline]);
+    } finally {
+      clearTimeout(timer);
+    }
     if (size) await driver.manage().window().setRect({ width: size.width, height: size.height });
   } catch (e) {
     await stop();
