@@ -131,7 +131,9 @@ test('the learner\'s data survives a restart and a renamed executable', async ()
 
 test('relaunch starts the same executable with the same arguments, and the old copy ends', async () => {
   const home = await desk.makeHome();
-  const args = ['--kept', 'two words'];
+  // The command line takes only its own options, so the one that starts a
+  // window (and, without the driver, only says it is ignored) stands for them.
+  const args = ['--automation'];
   const app = await desk.launch(home, {
     args,
     script: probe(`
