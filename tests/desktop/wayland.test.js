@@ -7,14 +7,14 @@
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { mkdtemp, readdir, rename, rm, stat } from 'node:fs/promises';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { Builder, Capabilities } from 'selenium-webdriver';
-import { EXE, launch, makeHome, probe, sleep } from '../support/desktop.js';
+import { EXE, freePort, launch, makeHome, probe, sleep } from '../support/desktop.js';
+import { waitForPort } from '../support/webkit.js';
 
 const run = promisify(execFile);
 const DRIVER = process.env.WEBKIT_DRIVER_PATH || '/usr/bin/WebKitWebDriver';
@@ -126,17 +126,6 @@ test('starts, draws, and a second start hands over to it', async (t) => {
   assert.deepEqual(complaints, [], app.lines.join('\n'));
 });
 
-/** A free loopback port. */
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
 // The US layout's character for a physical key, unshifted and shifted: what
 // WebDriver is sent so that WebKitGTK reports that key's code.
@@ -163,14 +152,7 @@ test('a practice run in Uyghur, typed through WebDriver, ends in its result', as
   const exited = new Promise((resolve) => child.once('exit', resolve));
   let driver;
   try {
-    for (let i = 0; i < 200 && !lines.length; i++) {
-      const open = await new Promise((resolve) => {
-        const s = net.connect(port, '127.0.0.1', () => { s.end(); resolve(true); });
-        s.once('error', () => resolve(false));
-      });
-      if (open) break;
-      await sleep(50);
-    }
+    await waitForPort(port, child, 10_000);
     const caps = new Capabilities();
     caps.set('browserName', 'yazvil');
     caps.set('webkitgtk:browserOptions', { binary: EXE, args: ['--automation'] });

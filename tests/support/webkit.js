@@ -13,7 +13,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { promisify } from 'node:util';
 import { Builder, Capabilities, Key } from 'selenium-webdriver';
-import { EXE, makeHome, startXvfb } from './desktop.js';
+import { EXE, freePort, makeHome, startXvfb } from './desktop.js';
 
 export const DRIVER = process.env.WEBKIT_DRIVER_PATH || '/usr/bin/WebKitWebDriver';
 const START_TIMEOUT = 60_000;
@@ -108,18 +108,9 @@ export async function setDesktop(wanted) {
   await xsettings.set(wanted);
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = net.createServer();
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
-  });
-}
 
-async function waitForPort(port, child, timeout) {
+/** Resolves once the driver started as `child` listens on `port`. */
+export async function waitForPort(port, child, timeout) {
   const deadline = Date.now() + timeout;
   while (Date.now() < deadline) {
     if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);

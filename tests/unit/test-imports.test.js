@@ -19,7 +19,7 @@ function folderOf(file) {
   return rel.startsWith('..') ? null : rel.split(path.sep)[0];
 }
 
-/** Relative specifiers of a file's static, re-exported and dynamic imports. */
+/** The relative paths named by a file's static, re-exported and dynamic imports. */
 function relativeImports(source) {
   return [...source.matchAll(/(?:\bfrom\s*|\bimport\s*\(\s*|^\s*import\s+)['"](\.{1,2}\/[^'"]+)['"]/gm)].map((m) => m[1]);
 }
@@ -28,10 +28,10 @@ function relativeImports(source) {
 function strayImports(folder, allowed) {
   const stray = [];
   for (const file of jsFiles(path.join(TESTS, folder))) {
-    for (const spec of relativeImports(readFileSync(file, 'utf8'))) {
-      const target = folderOf(path.resolve(path.dirname(file), spec));
+    for (const imported of relativeImports(readFileSync(file, 'utf8'))) {
+      const target = folderOf(path.resolve(path.dirname(file), imported));
       if (target !== null && target !== folder && !allowed.includes(target)) {
-        stray.push(`${path.relative(TESTS, file)} imports ${spec}`);
+        stray.push(`${path.relative(TESTS, file)} imports ${imported}`);
       }
     }
   }
