@@ -3,17 +3,18 @@
 # (host/CMakePresets.json names every tree), quietly and incrementally:
 #   scripts/build-tree.sh PRESET [-DNAME=VALUE ...]
 # PRESET is a build preset: host, host-test, asan, fuzz (the harnesses, in
-# the asan tree), tsan or release. The tree is configured when it has never
-# been, and every time settings are given (that is quick). It says what it
-# is about to do only when there is work, and the end of the log when it
-# fails; the whole log is build/logs/PRESET-build.log.
+# the asan tree), tsan, release or windows (cross-built with MinGW-w64). The
+# tree is configured when it has never been, and every time settings are
+# given (that is quick). It says what it is about to do only when there is
+# work, and the end of the log when it fails; the whole log is
+# build/logs/PRESET-build.log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:?usage: scripts/build-tree.sh PRESET [-DNAME=VALUE ...]}
 shift
 case "$preset" in
   fuzz) tree=asan ;;
-  host|host-test|asan|tsan|release) tree=$preset ;;
+  host|host-test|asan|tsan|release|windows) tree=$preset ;;
   *) echo "build: no build tree named $preset" >&2; exit 2 ;;
 esac
 log=build/logs/$preset-build.log

@@ -73,6 +73,8 @@ export const SUITES = [
     builds: [build('host'), TEST_BUILD], ...nodeTests('tests/desktop/', {}, oneAtATime) },
   { name: 'webkit', about: 'the UI in WebKitGTK, inside the real program (tests/browser)',
     builds: [build('host'), TEST_BUILD], ...nodeTests('tests/browser/', { YV_ENGINES: 'webkit' }, oneAtATime) },
+  { name: 'windows', about: 'the Windows build (MinGW-w64) under Wine: the core\'s unit tests, the window layer on Xvfb, the setup (tests/windows)',
+    builds: [build('windows')], ...nodeTests('tests/windows/', {}, oneAtATime) },
 ];
 
 const USAGE = 'usage: scripts/test.sh [--keep-going] [quick | SUITE ...] | --list';

@@ -27,8 +27,13 @@ TEST(IsPortable, UninstallerBesideTheExecutableMeansInstalled) {
     EXPECT_FALSE(yazvil::isPortableExecutable(exe, marker));  // folder
     fs::remove(dir.path / marker);
 
-    fs::create_symlink(dir.path / "gone", dir.path / marker);
-    EXPECT_TRUE(yazvil::isPortableExecutable(exe, marker));  // links are followed; a dangling one is no marker
+    // Links need a privilege on Windows (and MinGW's library makes none), so
+    // that case is seen where they can be made.
+    std::error_code linkError;
+    fs::create_symlink(dir.path / "gone", dir.path / marker, linkError);
+    if (!linkError) {
+      EXPECT_TRUE(yazvil::isPortableExecutable(exe, marker));  // links are followed; a dangling one is no marker
+    }
   }
 }
 

@@ -1,5 +1,7 @@
-// The Linux half of platform_paths.h: the freedesktop base folders for the
-// profile and the cache, and the running executable read from /proc.
+// The Linux half of platform_paths.h: the environment, the freedesktop base
+// folders for the profile and the cache, and the running executable read
+// from /proc.
+#include <cstdlib>
 #include <system_error>
 
 #include "yazvil/app_info.h"
@@ -19,6 +21,14 @@ std::optional<fs::path> xdgDir(const EnvLookup& env, const char* variable, const
 }
 
 }  // namespace
+
+EnvLookup processEnvironment() {
+  return [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+}
 
 std::optional<fs::path> dataHome(const EnvLookup& env) { return xdgDir(env, "XDG_DATA_HOME", ".local/share"); }
 std::optional<fs::path> cacheHome(const EnvLookup& env) { return xdgDir(env, "XDG_CACHE_HOME", ".cache"); }

@@ -2,20 +2,11 @@
 // relaunch arguments, which only need the standard library.
 #include "yazvil/platform_paths.h"
 
-#include <cstdlib>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace yazvil {
-
-EnvLookup processEnvironment() {
-  return [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
-}
 
 bool isPortableExecutable(const std::optional<fs::path>& executable, std::string_view uninstaller) {
   if (!executable) return false;

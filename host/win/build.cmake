@@ -1,0 +1,60 @@
+# The Windows build, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake)
+# and tested under Wine. Included from CMakeLists.txt after the settings.
+#
+# Debian has no MinGW builds of libcurl, libzip, Brotli or libsodium, so the
+# parts of the core that stand on them (addresses, HTTP, signatures, archives,
+# the compressed bundle) and the services above them are not built here; the
+# core's own rules and the Windows platform sources are.
+
+# The JSON library is header-only: its headers alone, without the rest of
+# the build system's include folder (whose C headers are not Windows').
+set(json_include "${CMAKE_CURRENT_BINARY_DIR}/json-include")
+file(MAKE_DIRECTORY "${json_include}")
+file(CREATE_LINK /usr/include/nlohmann "${json_include}/nlohmann" SYMBOLIC)
+add_library(yazvil_json INTERFACE)
+target_include_directories(yazvil_json SYSTEM INTERFACE "${json_include}")
+
+# Windows 10 and later (the web view's runtime needs no older one).
+add_compile_definitions(_WIN32_WINNT=0x0A00 WINVER=0x0A00 UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+
+add_library(yazvil_core STATIC
+  core/src/arguments.cpp
+  core/src/bridge.cpp
+  core/src/command_line.cpp
+  core/src/platform_paths.cpp
+  core/src/platform_paths-windows.cpp
+  core/src/responder.cpp
+  core/src/rfc3339.cpp
+  core/src/semver.cpp
+  core/src/update_platform.cpp
+  core/src/update_platform-windows.cpp
+  core/src/win_text-windows.cpp
+  core/src/workers.cpp
+  "${CMAKE_CURRENT_BINARY_DIR}/build_config.cpp")
+target_include_directories(yazvil_core PUBLIC core/include "${GENERATED_DIR}")
+target_link_libraries(yazvil_core PUBLIC yazvil_json)
+
+if(YAZVIL_TESTS)
+  # Debian ships GoogleTest as source; it is built here for Windows.
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest "${CMAKE_CURRENT_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  enable_testing()
+  add_executable(yazvil_tests
+    tests/bridge_test.cpp
+    tests/command_line_test.cpp
+    tests/identity_test.cpp
+    tests/platform_paths_test.cpp
+    tests/platform_paths_windows_test.cpp
+    tests/responder_test.cpp
+    tests/rfc3339_test.cpp
+    tests/semver_test.cpp
+    tests/update_platform_test.cpp
+    tests/workers_test.cpp)
+  target_compile_definitions(yazvil_tests PRIVATE
+                             YAZVIL_PACKAGE_JSON="${CMAKE_CURRENT_SOURCE_DIR}/../package.json")
+  target_link_libraries(yazvil_tests PRIVATE yazvil_core gtest_main)
+  # One test: each start under Wine costs seconds, so the whole suite runs
+  # in one process (tests/windows/ reads its report case by case).
+  add_test(NAME windows.core COMMAND yazvil_tests)
+endif()
