@@ -44,7 +44,9 @@ TEST(WindowsPaths, ProfileUnderLocalAppData) {
     SCOPED_TRACE(c.name);
     const auto profile = yazvil::profileDir(fakeEnv(c.env));
     ASSERT_EQ(profile.has_value(), c.profile.has_value());
-    if (profile) EXPECT_EQ(yazvil::pathToUtf8(*profile), *c.profile);
+    if (profile) {
+      EXPECT_EQ(yazvil::pathToUtf8(*profile), *c.profile);
+    }
   }
 }
 

@@ -46,12 +46,16 @@ export function winePrefix() {
       const user = os.userInfo().username;
       prefix.localAppData = path.join(prefix.dir, 'drive_c', 'users', user, 'AppData', 'Local');
     },
+    /** Ends every program of the prefix (and its Wine server). */
+    async endAll() {
+      await run(WINESERVER, ['-k'], { env: prefix.env }).catch(() => {});
+      await run(WINESERVER, ['-w'], { env: prefix.env, timeout: 20_000 }).catch(() => {});
+    },
   };
   before(() => prefix.ready(), { timeout: STARTUP_TIMEOUT });
   after(async () => {
     if (!prefix.env) return;
-    await run(WINESERVER, ['-k'], { env: prefix.env }).catch(() => {});
-    await run(WINESERVER, ['-w'], { env: prefix.env, timeout: 20_000 }).catch(() => {});
+    await prefix.endAll();
     await rm(prefix.dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
   });
   return prefix;
@@ -79,7 +83,7 @@ export function startWine(prefix, exe, args = [], { env = {}, cwd = ROOT } = {})
     child,
     lines,
     exited,
-    /** Resolves with the first line that `test` accepts, or fails after `ms`. */
+    /** Resolves with the first line that `test(line, index)` accepts, or fails after `ms`. */
     waitForLine(test, ms = STARTUP_TIMEOUT) {
       return new Promise((resolve, reject) => {
         const check = () => {
