@@ -53,8 +53,9 @@ Message missingRuntimeMessage(LANGID uiLanguage) {
               L"\u0643\u06c6\u0631\u0633\u0649\u062a\u0649\u0634 \u0626\u06c8\u0686\u06c8\u0646 \u0643\u06d0\u0631\u06d5\u0643\u0644\u0649\u0643 " +
                   ltr(runtime) +
                   L" \u0628\u06c7 \u0643\u0648\u0645\u067e\u064a\u06c7\u062a\u06d0\u0631\u063a\u0627 "
-                  L"\u0642\u0627\u0686\u0649\u0644\u0627\u0646\u0645\u0649\u063a\u0627\u0646.\n\n" +
-                  ltr(L"WebView2 Runtime") +
+                  L"\u0642\u0627\u0686\u0649\u0644\u0627\u0646\u0645\u0649\u063a\u0627\u0646.\n\n"
+                  // A paragraph that opens with a Latin run still reads right to left.
+                  L"\u200F" + ltr(L"WebView2 Runtime") +
                   L" \u0646\u0649 " + ltr(L"Microsoft") +
                   L" \u062a\u0649\u0646 \u0642\u0627\u0686\u0649\u0644\u0627\u06ad\u060c "
                   L"\u0626\u0627\u0646\u062f\u0649\u0646 \u064a\u0627\u0632\u06cb\u0649\u0644\u0646\u0649 "
