@@ -14,7 +14,12 @@ Unicode true
 Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
-SetCompressor /SOLID lzma
+; The tests make theirs quickly with -DCOMPRESSION=zlib.
+!ifdef COMPRESSION
+  SetCompressor ${COMPRESSION}
+!else
+  SetCompressor /SOLID lzma
+!endif
 
 !ifndef VERSION | PAYLOAD | OUTFILE
   !error "VERSION, PAYLOAD and OUTFILE must be defined"
