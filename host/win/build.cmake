@@ -61,21 +61,16 @@ endif()
 
 # The platform layer: window, one copy per profile, the platform hooks and
 # the runtime check, on the Win32 API alone.
-option(YAZVIL_WEBVIEW2 "Build the web view with the WebView2 SDK (its headers and loader in YAZVIL_WEBVIEW2_SDK)" OFF)
 add_library(yazvil_win STATIC win/app.cpp win/host_window.cpp win/runtime_check.cpp win/single_instance.cpp
             win/win_platform.cpp)
 target_include_directories(yazvil_win PUBLIC win)
 target_link_libraries(yazvil_win PUBLIC yazvil_core user32 shell32 advapi32 gdi32)
 
-if(YAZVIL_WEBVIEW2)
-  set(YAZVIL_WEBVIEW2_SDK "" CACHE PATH "The unpacked WebView2 SDK package (build/native/include, build/native/x64)")
-  add_executable(yazvil WIN32 win/main.cpp win/webview2_content.cpp)
-  target_include_directories(yazvil PRIVATE "${YAZVIL_WEBVIEW2_SDK}/build/native/include")
-  target_link_libraries(yazvil PRIVATE yazvil_win "${YAZVIL_WEBVIEW2_SDK}/build/native/x64/WebView2LoaderStatic.lib" ole32)
-else()
-  add_executable(yazvil WIN32 win/main.cpp win/webview_absent.cpp)
-  target_link_libraries(yazvil PRIVATE yazvil_win)
-endif()
+# The web view needs the runtime's SDK, which this system cannot get, so the
+# program is built with the layer under it alone (win/webview_absent.cpp):
+# it checks for the runtime and says what is missing.
+add_executable(yazvil WIN32 win/main.cpp win/webview_absent.cpp)
+target_link_libraries(yazvil PRIVATE yazvil_win)
 
 if(YAZVIL_TESTS)
   # The window layer with an empty window in place of the web view, and a

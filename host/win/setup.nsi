@@ -1,5 +1,5 @@
 ; Yazvil's setup program for Windows, made by makensis (scripts/release/windows.sh):
-;   makensis -DVERSION=1.2.0 -DPAYLOAD=<folder with yazvil.exe> -DOUTFILE=<setup.exe> setup.nsi
+;   makensis -DVERSION=1.2.0 [-DNUMERIC_VERSION=1.2.0] -DPAYLOAD=<folder with yazvil.exe> -DOUTFILE=<setup.exe> setup.nsi
 ; It installs for the user running it, into %LOCALAPPDATA%\Programs\Yazvil,
 ; with no administrator rights; the learner's data (%LOCALAPPDATA%\com.inkvale.yazvil)
 ; is never touched, by the setup or by the uninstaller.
@@ -24,6 +24,9 @@ RequestExecutionLevel user
 !ifndef VERSION | PAYLOAD | OUTFILE
   !error "VERSION, PAYLOAD and OUTFILE must be defined"
 !endif
+!ifndef NUMERIC_VERSION
+  !define NUMERIC_VERSION "${VERSION}"
+!endif
 
 !define PRODUCT "Yazvil"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\com.inkvale.yazvil"
@@ -38,7 +41,7 @@ OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
-VIProductVersion "${VERSION}.0"
+VIProductVersion "${NUMERIC_VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "ProductVersion" "${VERSION}"
 VIAddVersionKey "FileVersion" "${VERSION}"

@@ -1,6 +1,5 @@
-// A build without the web view's SDK (YAZVIL_WEBVIEW2 off): everything but
-// the page. Such a program says so and ends; it is for the tests of the
-// layer under it, never a release.
+// The program without the web view's SDK: everything but the page. Where
+// the runtime is installed it says it cannot show the page and ends.
 #include "runtime_check.h"
 #include "webview_content.h"
 

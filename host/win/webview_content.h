@@ -1,6 +1,6 @@
 // What fills the window: the web view's runtime showing the compiled-in
-// UI from the private origin, with the bridge to the services
-// (webview2_content.cpp, built with the runtime's SDK: YAZVIL_WEBVIEW2).
+// UI from the private origin, with the bridge to the services. Only the
+// form without the runtime's SDK exists yet (webview_absent.cpp).
 #pragma once
 
 #include <memory>
