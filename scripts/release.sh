@@ -34,6 +34,9 @@
 #   Yazvil-<v>-linux-x86_64.run          the installer a person runs
 #   yazvil-<v>-linux-x86_64              the bare program (a portable copy)
 #   yazvil.pub                           the public key that checks them
+#   Yazvil-<v>-windows-x86_64-setup.exe  the Windows setup (scripts/release/windows.sh,
+#                                        host/win/setup.nsi), also the
+#                                        Windows update package
 #   and with updates:
 #   Yazvil-<v>-linux-x86_64.zip          the signed update package: the
 #                                        installer (first), the program, the
@@ -110,7 +113,7 @@ else
 fi
 [ -f "$key" ] || die "no secret key file at $key"
 [ -z "$notes" ] || [ -f "$notes" ] || die "no notes file at $notes"
-for tool in cmake minisign zip tar gzip node dpkg-deb dpkg-shlibdeps; do
+for tool in cmake minisign zip tar gzip node dpkg-deb dpkg-shlibdeps makensis x86_64-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null || die "$tool is needed (scripts/setup.sh installs it)"
 done
 
@@ -173,10 +176,14 @@ find "$payload" -exec touch -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" {} +
 portable=yazvil-$version-linux-x86_64
 deb=$(bash scripts/release/deb.sh "$build" "$work") || die "the Debian package could not be made"
 deb=$(basename "$deb")
-files=("$name.run" "$portable" "$deb")
+echo "release: building Yazvil $version for Windows"
+setup=$(bash scripts/release/windows.sh "$build-windows" "$work" "$build_type" "$version_override" "${settings[@]}") ||
+  die "the Windows setup could not be made"
+setup=$(basename "$setup")
+files=("$name.run" "$portable" "$deb" "$setup")
 [ "$no_updates" = 1 ] || files+=("$name.zip")
 mkdir -p "$out"
-for file in "$name.run" "$portable" "$deb" "$name.zip" latest.json; do rm -f "$out/$file" "$out/$file.minisig"; done
+for file in "$name.run" "$portable" "$deb" "$setup" "$name.zip" latest.json; do rm -f "$out/$file" "$out/$file.minisig"; done
 
 # The stand-alone installer: the same script, then the files as a tar.
 {
@@ -197,9 +204,9 @@ done
 
 if [ "$no_updates" = 0 ]; then
   node - "$work/latest.json" "$version" "$base_url" "$name.zip" "$work/$name.zip.minisig" \
-      "$portable" "${notes:-}" <<'JS'
+      "$portable" "${notes:-}" "$setup" "$work/$setup.minisig" <<'JS'
 const fs = require('node:fs');
-const [out, version, base, pkg, sig, bare, notesFile] = process.argv.slice(2);
+const [out, version, base, pkg, sig, bare, notesFile, setup, setupSig] = process.argv.slice(2);
 const notes = notesFile ? fs.readFileSync(notesFile, 'utf8').trim() : '';
 const manifest = {
   version,
@@ -207,6 +214,8 @@ const manifest = {
   pub_date: new Date().toISOString().replace(/\.\d{3}Z$/, 'Z'),
   platforms: {
     'linux-x86_64-run': { url: new URL(pkg, base).href, signature: fs.readFileSync(sig).toString('base64') },
+    // The setup program is itself the update package on Windows.
+    'windows-x86_64-nsis': { url: new URL(setup, base).href, signature: fs.readFileSync(setupSig).toString('base64') },
   },
   portable: { 'linux-x86_64': { url: new URL(bare, base).href } },
 };

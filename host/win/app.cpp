@@ -76,6 +76,11 @@ int runApp(const std::vector<std::string>& args, WindowContent& content, const s
         if (window.onHandOver) window.onHandOver(handed);
       });
     });
+    // The pipe's thread posts to the window: it stops before the window goes.
+    struct StopListening {
+      SingleInstance& instance;
+      ~StopListening() { instance.stop(); }
+    } stopListening{instance};
     if (ready) ready({window, platform});
     return window.run();
   } catch (const std::exception& e) {

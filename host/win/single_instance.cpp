@@ -148,11 +148,15 @@ SingleInstance::SingleInstance(Handle mutex, std::wstring pipeName)
     : mutex_(std::move(mutex)), pipeName_(std::move(pipeName)), stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 SingleInstance::~SingleInstance() {
+  stop();
+  if (mutex_) ReleaseMutex(mutex_.get());
+}
+
+void SingleInstance::stop() {
   if (thread_.joinable()) {
     SetEvent(stop_.get());
     thread_.join();
   }
-  if (mutex_) ReleaseMutex(mutex_.get());
 }
 
 void SingleInstance::listen(OnHandOver onHandOver) {

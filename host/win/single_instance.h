@@ -50,6 +50,9 @@ class SingleInstance {
   // Starts answering second starts; their arguments go to `onHandOver`.
   // Called once the instance is where it stays (the thread keeps `this`).
   void listen(OnHandOver onHandOver);
+  // Stops answering (waits for the thread): before what `onHandOver`
+  // reaches goes away.
+  void stop();
 
  private:
   SingleInstance(Handle mutex, std::wstring pipeName);

@@ -145,7 +145,8 @@ test('the release: installer, signed package and manifest; the installer install
   const names = (await readdir(releases.new)).sort();
   assert.deepEqual(names, [
     'Yazvil-1.2.0-linux-x86_64.run', 'Yazvil-1.2.0-linux-x86_64.run.minisig', 'Yazvil-1.2.0-linux-x86_64.zip',
-    'Yazvil-1.2.0-linux-x86_64.zip.minisig', 'latest.json', 'yazvil-1.2.0-linux-x86_64',
+    'Yazvil-1.2.0-linux-x86_64.zip.minisig', 'Yazvil-1.2.0-windows-x86_64-setup.exe',
+    'Yazvil-1.2.0-windows-x86_64-setup.exe.minisig', 'latest.json', 'yazvil-1.2.0-linux-x86_64',
     'yazvil-1.2.0-linux-x86_64.minisig', 'yazvil.pub', 'yazvil_1.2.0_amd64.deb', 'yazvil_1.2.0_amd64.deb.minisig',
   ]);
   const manifest = JSON.parse(await readFile(path.join(releases.new, 'latest.json'), 'utf8'));
@@ -156,12 +157,16 @@ test('the release: installer, signed package and manifest; the installer install
   assert.equal(entry.url, `https://127.0.0.1:${port}/yazvil/Yazvil-1.2.0-linux-x86_64.zip`);
   assert.equal(Buffer.from(entry.signature, 'base64').toString(),
     await readFile(path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip.minisig'), 'utf8'));
+  const windows = manifest.platforms['windows-x86_64-nsis'];
+  assert.equal(windows.url, `https://127.0.0.1:${port}/yazvil/Yazvil-1.2.0-windows-x86_64-setup.exe`);
+  assert.equal(Buffer.from(windows.signature, 'base64').toString(),
+    await readFile(path.join(releases.new, 'Yazvil-1.2.0-windows-x86_64-setup.exe.minisig'), 'utf8'));
   // The published key is the test key, and the real minisign accepts every
   // signature with it, each naming its own file.
   assert.equal((await readFile(path.join(releases.new, 'yazvil.pub'), 'utf8')).split('\n')[1],
     (await readFile(path.join(FIXTURES, 'update.pub'), 'utf8')).split('\n')[1]);
   await verifyAll(releases.new, ['Yazvil-1.2.0-linux-x86_64.zip', 'Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64',
-    'yazvil_1.2.0_amd64.deb']);
+    'yazvil_1.2.0_amd64.deb', 'Yazvil-1.2.0-windows-x86_64-setup.exe']);
   // The installer is the first entry of the package, the files it installs follow.
   const { stdout: listing } = await run('unzip', ['-Z1', path.join(releases.new, 'Yazvil-1.2.0-linux-x86_64.zip')]);
   const entries = listing.trim().split('\n');
@@ -283,10 +288,12 @@ test('a release without updates or feedback: the installer and the program, sign
     path.join(FIXTURES, 'update.key')], { maxBuffer: 1 << 24 });
   assert.deepEqual((await readdir(out)).sort(), [
     'Yazvil-1.2.0-linux-x86_64.run', 'Yazvil-1.2.0-linux-x86_64.run.minisig',
+    'Yazvil-1.2.0-windows-x86_64-setup.exe', 'Yazvil-1.2.0-windows-x86_64-setup.exe.minisig',
     'yazvil-1.2.0-linux-x86_64', 'yazvil-1.2.0-linux-x86_64.minisig', 'yazvil.pub',
     'yazvil_1.2.0_amd64.deb', 'yazvil_1.2.0_amd64.deb.minisig',
   ]);
-  await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64', 'yazvil_1.2.0_amd64.deb']);
+  await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64', 'yazvil_1.2.0_amd64.deb',
+    'Yazvil-1.2.0-windows-x86_64-setup.exe']);
   // The program was built naming no update host, key or feedback host.
   const config = await readFile(path.join(ROOT, 'build', 'host-test', 'build_config.cpp'), 'utf8');
   for (const name of ['kUpdateEndpoint', 'kUpdatePublicKey', 'kFeedbackHost']) {
