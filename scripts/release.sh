@@ -27,6 +27,9 @@
 #   --build-dir DIR    build folder (default: build/release)
 #   --build-type T     CMake build type (default: Release)
 #   --version V        build as version V instead of the tree's (tests only)
+#   --windows          also make the Windows setup; off by default, since the
+#                      Windows program is built without its web view here and
+#                      can only say so (docs/windows.md)
 #   -D NAME=VALUE      a build setting for tests (YAZVIL_UPDATE_RESTART,
 #                      YAZVIL_TLS_CA_FILE)
 #
@@ -34,7 +37,8 @@
 #   Yazvil-<v>-linux-x86_64.run          the installer a person runs
 #   yazvil-<v>-linux-x86_64              the bare program (a portable copy)
 #   yazvil.pub                           the public key that checks them
-#   Yazvil-<v>-windows-x86_64-setup.exe  the Windows setup (scripts/release/windows.sh,
+#   Yazvil-<v>-windows-x86_64-setup.exe  with --windows: the Windows setup
+#                                        (scripts/release/windows.sh,
 #                                        host/win/setup.nsi), also the
 #                                        Windows update package
 #   and with updates:
@@ -53,10 +57,10 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 die() { echo "release: $*" >&2; exit 1; }
-usage() { sed -n '2,48p' "$0" | sed 's/^# \{0,1\}//'; }
+usage() { sed -n '2,52p' "$0" | sed 's/^# \{0,1\}//'; }
 
 out= base_url= notes= build=build/release build_type=Release version_override= key=
-endpoint= public_key_file= feedback_host= no_updates=0 no_feedback=0
+endpoint= public_key_file= feedback_host= no_updates=0 no_feedback=0 windows=0
 settings=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -65,6 +69,7 @@ while [ $# -gt 0 ]; do
     --feedback-host) feedback_host=${2:?}; shift ;;
     --no-updates) no_updates=1 ;;
     --no-feedback) no_feedback=1 ;;
+    --windows) windows=1 ;;
     --out) out=${2:?}; shift ;;
     --base-url) base_url=${2:?}; shift ;;
     --notes) notes=${2:?}; shift ;;
@@ -113,7 +118,9 @@ else
 fi
 [ -f "$key" ] || die "no secret key file at $key"
 [ -z "$notes" ] || [ -f "$notes" ] || die "no notes file at $notes"
-for tool in cmake minisign zip tar gzip node dpkg-deb dpkg-shlibdeps makensis x86_64-w64-mingw32-g++-posix; do
+tools=(cmake minisign zip tar gzip node dpkg-deb dpkg-shlibdeps)
+[ "$windows" = 0 ] || tools+=(makensis x86_64-w64-mingw32-g++-posix)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || die "$tool is needed (scripts/setup.sh installs it)"
 done
 
@@ -176,14 +183,18 @@ find "$payload" -exec touch -d "@${SOURCE_DATE_EPOCH:-$(date +%s)}" {} +
 portable=yazvil-$version-linux-x86_64
 deb=$(bash scripts/release/deb.sh "$build" "$work") || die "the Debian package could not be made"
 deb=$(basename "$deb")
-echo "release: building Yazvil $version for Windows"
-setup=$(bash scripts/release/windows.sh "$build-windows" "$work" "$build_type" "$version_override" "${settings[@]}") ||
-  die "the Windows setup could not be made"
-setup=$(basename "$setup")
-files=("$name.run" "$portable" "$deb" "$setup")
+files=("$name.run" "$portable" "$deb")
+setup=
+if [ "$windows" = 1 ]; then
+  echo "release: building Yazvil $version for Windows"
+  setup=$(bash scripts/release/windows.sh "$build-windows" "$work" "$build_type" "$version_override" "${settings[@]}") ||
+    die "the Windows setup could not be made"
+  setup=$(basename "$setup")
+  files+=("$setup")
+fi
 [ "$no_updates" = 1 ] || files+=("$name.zip")
 mkdir -p "$out"
-for file in "$name.run" "$portable" "$deb" "$setup" "$name.zip" latest.json; do rm -f "$out/$file" "$out/$file.minisig"; done
+for file in "$name.run" "$portable" "$deb" "Yazvil-$version-windows-x86_64-setup.exe" "$name.zip" latest.json; do rm -f "$out/$file" "$out/$file.minisig"; done
 
 # The stand-alone installer: the same script, then the files as a tar.
 {
@@ -204,7 +215,7 @@ done
 
 if [ "$no_updates" = 0 ]; then
   node - "$work/latest.json" "$version" "$base_url" "$name.zip" "$work/$name.zip.minisig" \
-      "$portable" "${notes:-}" "$setup" "$work/$setup.minisig" <<'JS'
+      "$portable" "${notes:-}" "$setup" "${setup:+$work/$setup.minisig}" <<'JS'
 const fs = require('node:fs');
 const [out, version, base, pkg, sig, bare, notesFile, setup, setupSig] = process.argv.slice(2);
 const notes = notesFile ? fs.readFileSync(notesFile, 'utf8').trim() : '';
@@ -215,7 +226,8 @@ const manifest = {
   platforms: {
     'linux-x86_64-run': { url: new URL(pkg, base).href, signature: fs.readFileSync(sig).toString('base64') },
     // The setup program is itself the update package on Windows.
-    'windows-x86_64-nsis': { url: new URL(setup, base).href, signature: fs.readFileSync(setupSig).toString('base64') },
+    ...(setup ? { 'windows-x86_64-nsis': { url: new URL(setup, base).href,
+      signature: fs.readFileSync(setupSig).toString('base64') } } : {}),
   },
   portable: { 'linux-x86_64': { url: new URL(bare, base).href } },
 };

@@ -49,10 +49,11 @@ async function verifyAll(dir, files) {
   }
 }
 
-async function release(version, notesFile) {
+async function release(version, notesFile, { windows = false } = {}) {
   const out = path.join(work, 'dist', version);
   const args = await releaseArgs(out, version);
   if (notesFile) args.push('--notes', notesFile);
+  if (windows) args.push('--windows');
   args.push(path.join(FIXTURES, 'update.key'));
   await run(path.join(ROOT, 'scripts', 'release.sh'), args, { maxBuffer: 1 << 24 });
   return out;
@@ -129,7 +130,7 @@ before(async () => {
   const notes = path.join(work, 'notes.txt');
   await writeFile(notes, NOTES + '\n');
   releases.old = await release('1.1.0');
-  releases.new = await release('1.2.0', notes);
+  releases.new = await release('1.2.0', notes, { windows: true });
   await desk.ready();
   await mkdir(path.join(desk.home.dir, 'tmp'));
 });
@@ -288,12 +289,10 @@ test('a release without updates or feedback: the installer and the program, sign
     path.join(FIXTURES, 'update.key')], { maxBuffer: 1 << 24 });
   assert.deepEqual((await readdir(out)).sort(), [
     'Yazvil-1.2.0-linux-x86_64.run', 'Yazvil-1.2.0-linux-x86_64.run.minisig',
-    'Yazvil-1.2.0-windows-x86_64-setup.exe', 'Yazvil-1.2.0-windows-x86_64-setup.exe.minisig',
     'yazvil-1.2.0-linux-x86_64', 'yazvil-1.2.0-linux-x86_64.minisig', 'yazvil.pub',
     'yazvil_1.2.0_amd64.deb', 'yazvil_1.2.0_amd64.deb.minisig',
   ]);
-  await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64', 'yazvil_1.2.0_amd64.deb',
-    'Yazvil-1.2.0-windows-x86_64-setup.exe']);
+  await verifyAll(out, ['Yazvil-1.2.0-linux-x86_64.run', 'yazvil-1.2.0-linux-x86_64', 'yazvil_1.2.0_amd64.deb']);
   // The program was built naming no update host, key or feedback host.
   const config = await readFile(path.join(ROOT, 'build', 'host-test', 'build_config.cpp'), 'utf8');
   for (const name of ['kUpdateEndpoint', 'kUpdatePublicKey', 'kFeedbackHost']) {
