@@ -47,7 +47,10 @@ export function fuzzCounts(text) {
 }
 
 /**
- * A suite of node:test files. `jobs` files run at once: a file starts its
+ * A suite of node:test files. `jobs` files run at once (the WebKit and
+ * desktop files one at a time: each runs the real program, and two of them
+ * beside the other suites load the two cores until programs take half a
+ * minute to start): a file starts its
  * own browser, Xvfb, program and ports, and takes the shared test build's
  * lock (tests/support/testbuild.js) while it uses it.
  */
@@ -72,9 +75,9 @@ export const SUITES = [
   { name: 'chromium', long: true, about: 'the UI served to Chromium (tests/browser)', builds: [],
     ...nodeTests('tests/browser/', { YV_ENGINES: 'chromium' }, 2) },
   { name: 'desktop', long: true, about: 'the real program under Xvfb, its network services and releases (tests/desktop)',
-    builds: [build('host'), TEST_BUILD], ...nodeTests('tests/desktop/', {}, 2) },
+    builds: [build('host'), TEST_BUILD], ...nodeTests('tests/desktop/') },
   { name: 'webkit', long: true, about: 'the UI in WebKitGTK, inside the real program (tests/browser)',
-    builds: [build('host'), TEST_BUILD], ...nodeTests('tests/browser/', { YV_ENGINES: 'webkit' }, 2) },
+    builds: [build('host'), TEST_BUILD], ...nodeTests('tests/browser/', { YV_ENGINES: 'webkit' }) },
   { name: 'asan', about: "the host's unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, clang)",
     builds: [build('asan')], command: ['ctest', '--preset', 'asan'], cwd: 'host', count: ctestCounts },
   { name: 'tsan', about: 'the tests of threaded code under ThreadSanitizer (build/tsan)',

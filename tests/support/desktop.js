@@ -45,9 +45,14 @@ export async function startTestServer(files) {
   return { port, base: `https://127.0.0.1:${port}`, stop };
 }
 
-/** Starts Xvfb on a display number it picks itself; stop() ends it. */
+/**
+ * Starts Xvfb on a display number it picks itself; stop() ends it. It does
+ * not reset when its last client leaves (-noreset), as a desktop's server
+ * does not: a reset refuses new clients for a moment, such as a relaunched
+ * program whose old copy was the last client.
+ */
 export async function startXvfb() {
-  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await new Promise((resolve, reject) => {
