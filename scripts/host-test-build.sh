@@ -16,6 +16,10 @@ cd "$(dirname "$0")/.."
 fixtures=build/host-test-fixtures
 mkdir -p "$fixtures"
 
+# Made once, by one of the callers that may come at the same time (the
+# runner's build and a Chromium test that needs only the fixtures).
+exec 9>build/host-test-fixtures.lock
+flock 9
 if [ ! -s "$fixtures/port" ]; then
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$fixtures/ca.key" \
     -out "$fixtures/ca.pem" -days 3650 -subj /CN=yazvil-test-ca \
@@ -30,6 +34,8 @@ if [ ! -s "$fixtures/port" ]; then
   mv "$fixtures/port.new" "$fixtures/port"
   rm -f build/host-test/CMakeCache.txt
 fi
+flock -u 9
+exec 9>&-
 
 [ "${1:-}" != --fixtures-only ] || exit 0
 

@@ -3,12 +3,15 @@
 //   scripts/test.sh quick                 the JS unit tests and the host's unit tests
 //   scripts/test.sh SUITE ...             the named suites
 //   scripts/test.sh --list                the suites, one line each
-// It stops at the first failing suite unless given --keep-going. Suites run
-// cheapest first. Each one's whole output goes to build/test-logs/<suite>.log;
-// the terminal gets what the builds say, a line per suite as it ends and the
-// table of them all. The builds of later suites run ahead, one at a time and
-// at a lower priority, while earlier suites test, so the cores a suite leaves
-// idle are used.
+//   scripts/test.sh --jobs N ...          at most N suites at once (default 4)
+// The gate waits far more than it computes (browsers, programs starting,
+// timers), so suites run side by side: each starts as soon as its builds are
+// done and a place is free, in the order of SUITES, cheapest first. The
+// builds run one at a time, those of the longest suites first. After a
+// failing suite no new suite starts (unless --keep-going); those under way
+// finish. Each suite's whole output goes to build/test-logs/<suite>.log; the
+// terminal gets what the builds say, a line per suite as it ends and the
+// table of them all.
 import { spawn } from 'node:child_process';
 import { createWriteStream, mkdirSync } from 'node:fs';
 import path from 'node:path';
@@ -43,41 +46,50 @@ export function fuzzCounts(text) {
   return passed + failed ? { passed, failed, skipped: 0 } : null;
 }
 
-const nodeTests = (dir, env = {}, concurrency = []) => ({
-  command: [process.execPath, '--test', ...concurrency, '--test-reporter=tap', dir], env, count: tapCounts,
+/**
+ * A suite of node:test files. `jobs` files run at once (the WebKit and
+ * desktop files one at a time: each runs the real program, and two of them
+ * beside the other suites load the two cores until programs take half a
+ * minute to start): a file starts its
+ * own browser, Xvfb, program and ports, and takes the shared test build's
+ * lock (tests/support/testbuild.js) while it uses it.
+ */
+const nodeTests = (dir, env = {}, jobs = 1) => ({
+  command: [process.execPath, '--test', `--test-concurrency=${jobs}`, '--test-reporter=tap', dir], env, count: tapCounts,
 });
-const oneAtATime = ['--test-concurrency=1'];
 const build = (preset) => ['bash', 'scripts/build-tree.sh', preset];
 const TEST_BUILD = ['bash', 'scripts/host-test-build.sh'];
 
-// In the order they run: the cheapest first, so a fault shows soonest. The
-// Chromium suite needs no build of its own, so the sanitizer trees build
-// (ahead) while it runs.
+// In the order they start: the cheapest first, so a fault shows soonest.
+// `long` marks the suites that decide the gate's length: their builds come
+// first and at full priority; the others' builds run at a lower priority.
+// `nice` runs a suite that takes a fixed time (fuzzing) at a lower priority,
+// so it yields the cores to the suites that wait on them.
 export const SUITES = [
   { name: 'unit', quick: true, about: "the UI's rules and modules in Node (tests/unit)", builds: [],
-    ...nodeTests('tests/unit/') },
+    ...nodeTests('tests/unit/', {}, 2) },
   { name: 'host-unit', quick: true, about: "the host's GoogleTest suites (build/host)", builds: [build('host')],
     command: ['ctest', '--preset', 'host'], cwd: 'host', count: ctestCounts },
   { name: 'packaging', about: 'the command line without a display, the metadata and desktop entry validated, the Debian package through lintian, installed into a throwaway root and started (tests/packaging)',
-    builds: [build('host')], ...nodeTests('tests/packaging/', {}, oneAtATime) },
-  { name: 'chromium', about: 'the UI served to Chromium (tests/browser)', builds: [],
-    ...nodeTests('tests/browser/', { YV_ENGINES: 'chromium' }, oneAtATime) },
+    builds: [build('host')], ...nodeTests('tests/packaging/') },
+  { name: 'chromium', long: true, about: 'the UI served to Chromium (tests/browser)', builds: [],
+    ...nodeTests('tests/browser/', { YV_ENGINES: 'chromium' }, 2) },
+  { name: 'desktop', long: true, about: 'the real program under Xvfb, its network services and releases (tests/desktop)',
+    builds: [build('host'), TEST_BUILD], ...nodeTests('tests/desktop/') },
+  { name: 'webkit', long: true, about: 'the UI in WebKitGTK, inside the real program (tests/browser)',
+    builds: [build('host'), TEST_BUILD], ...nodeTests('tests/browser/', { YV_ENGINES: 'webkit' }) },
   { name: 'asan', about: "the host's unit tests under AddressSanitizer and UndefinedBehaviorSanitizer (build/asan, clang)",
     builds: [build('asan')], command: ['ctest', '--preset', 'asan'], cwd: 'host', count: ctestCounts },
   { name: 'tsan', about: 'the tests of threaded code under ThreadSanitizer (build/tsan)',
     builds: [build('tsan')], command: ['ctest', '--preset', 'tsan'], cwd: 'host', count: ctestCounts },
-  { name: 'fuzz', about: 'every fuzz harness, 15 s each (YAZVIL_FUZZ_SECONDS), from its corpus (build/asan)',
+  { name: 'fuzz', nice: true, about: 'every fuzz harness, 15 s each (YAZVIL_FUZZ_SECONDS), from its corpus (build/asan)',
     builds: [build('asan')], command: ['bash', 'scripts/fuzz.sh', process.env.YAZVIL_FUZZ_SECONDS || '15'],
     count: fuzzCounts },
-  { name: 'desktop', about: 'the real program under Xvfb, its network services and releases (tests/desktop)',
-    builds: [build('host'), TEST_BUILD], ...nodeTests('tests/desktop/', {}, oneAtATime) },
-  { name: 'webkit', about: 'the UI in WebKitGTK, inside the real program (tests/browser)',
-    builds: [build('host'), TEST_BUILD], ...nodeTests('tests/browser/', { YV_ENGINES: 'webkit' }, oneAtATime) },
   { name: 'windows', about: 'the Windows build (MinGW-w64) under Wine: the core\'s unit tests, the window layer on Xvfb, the setup (tests/windows)',
-    builds: [build('windows')], ...nodeTests('tests/windows/', {}, oneAtATime) },
+    builds: [build('windows')], ...nodeTests('tests/windows/') },
 ];
 
-const USAGE = 'usage: scripts/test.sh [--keep-going] [quick | SUITE ...] | --list';
+const USAGE = 'usage: scripts/test.sh [--keep-going] [--jobs N] [quick | SUITE ...] | --list';
 
 /** The suites a command line asks for, in the gate's order, and its options. */
 export function parseArgs(args) {
@@ -85,16 +97,94 @@ export function parseArgs(args) {
   let keepGoing = false;
   let list = false;
   let help = false;
-  for (const arg of args) {
+  let jobs = Number(process.env.YAZVIL_TEST_JOBS) || 4;
+  for (let i = 0; i < args.length; i++) {
+    const arg = args[i];
     if (arg === '--keep-going' || arg === '-k') keepGoing = true;
     else if (arg === '--list') list = true;
     else if (arg === '--help' || arg === '-h') help = true;
-    else if (arg === 'quick') SUITES.filter((s) => s.quick).forEach((s) => names.add(s.name));
+    else if (arg === '--jobs' || arg === '-j' || arg.startsWith('--jobs=')) {
+      const value = arg.startsWith('--jobs=') ? arg.slice(7) : args[++i];
+      jobs = Number(value);
+      if (!Number.isInteger(jobs) || jobs < 1) throw new Error(`--jobs wants a whole number above 0, not ${value}\n${USAGE}`);
+    } else if (arg === 'quick') SUITES.filter((s) => s.quick).forEach((s) => names.add(s.name));
     else if (SUITES.some((s) => s.name === arg)) names.add(arg);
     else throw new Error(`no suite named ${arg}; scripts/test.sh --list names them\n${USAGE}`);
   }
   const suites = names.size ? SUITES.filter((s) => names.has(s.name)) : SUITES;
-  return { suites, keepGoing, list, help };
+  return { suites, keepGoing, list, help, jobs };
+}
+
+const buildKey = (argv) => argv.join(' ');
+
+/** The builds the suites need, once each: the long suites' first, then in the suites' order. */
+export function buildOrder(suites) {
+  const order = [];
+  for (const s of [...suites.filter((x) => x.long), ...suites.filter((x) => !x.long)]) {
+    for (const argv of s.builds) if (!order.some((b) => buildKey(b) === buildKey(argv))) order.push(argv);
+  }
+  return order;
+}
+
+/**
+ * Runs `suites` side by side, at most `jobs` at once, each once its builds
+ * are done. `runBuild(argv, { nice })` and `runSuite(suite)` do the work and
+ * resolve with an exit code and a result ({ status: 'ok' | 'failed', ... });
+ * `onResult` hears of each suite as it ends. Resolves with the results in
+ * the suites' order; a suite that never started is 'not run'.
+ */
+export async function schedule(suites, { jobs, keepGoing, runBuild, runSuite, onResult = () => {} }) {
+  const builds = new Map(); // key -> exit code, once done
+  const results = new Map();
+  let failed = false;
+  const stopping = () => failed && !keepGoing;
+
+  let wake = () => {};
+  const changed = () => wake();
+
+  const order = buildOrder(suites);
+  const fullPriority = new Set(suites.filter((s) => s.long || s === suites[0])
+    .flatMap((s) => s.builds.map(buildKey)));
+  const building = (async () => {
+    for (const argv of order) {
+      const key = buildKey(argv);
+      // A build only a suite that will not start needs is let go.
+      if (stopping()) { builds.set(key, 'stopped'); changed(); continue; }
+      builds.set(key, await runBuild(argv, { nice: !fullPriority.has(key) }));
+      changed();
+    }
+  })();
+
+  const pending = [...suites];
+  const running = new Set();
+  while (pending.length || running.size) {
+    if (!stopping()) {
+      for (const suite of [...pending]) {
+        if (running.size >= jobs) break;
+        const codes = suite.builds.map((argv) => builds.get(buildKey(argv)));
+        if (codes.some((c) => c === undefined)) continue;
+        pending.splice(pending.indexOf(suite), 1);
+        const started = Date.now();
+        const job = (codes.some((c) => c !== 0)
+          ? Promise.resolve({ status: 'failed', counts: null, note: 'a build failed (above)' })
+          : runSuite(suite).catch((e) => ({ status: 'failed', counts: null, note: e.message }))
+        ).then((r) => {
+          running.delete(job);
+          const result = { name: suite.name, started, wall: Date.now() - started, ...r };
+          results.set(suite, result);
+          if (result.status !== 'ok') failed = true;
+          onResult(result);
+          changed();
+        });
+        running.add(job);
+      }
+    }
+    if (stopping() && !running.size) break;
+    await new Promise((resolve) => { wake = resolve; });
+  }
+  // Stopped early, a build under way is the caller's to end (stopAll).
+  if (!stopping()) await building;
+  return suites.map((s) => results.get(s) ?? { name: s.name, status: 'not run', counts: null, wall: null });
 }
 
 const children = new Set();
@@ -128,17 +218,35 @@ for (const sig of ['SIGINT', 'SIGTERM']) {
   process.on(sig, () => { stopAll(); process.exit(130); });
 }
 
+/** Runs one suite, its output into its log; resolves with its status and counts. */
+async function runSuite(suite) {
+  const log = path.join(LOGS, `${suite.name}.log`);
+  const file = createWriteStream(path.join(ROOT, log));
+  const chunks = [];
+  const onOutput = (chunk) => { chunks.push(Buffer.from(chunk)); file.write(chunk); };
+  onOutput(`$ ${suite.command.join(' ')}\n`);
+  const code = await run(suite.command, { cwd: suite.cwd, env: suite.env, onOutput, nice: suite.nice });
+  await new Promise((r) => file.end(r));
+  const counts = suite.count(Buffer.concat(chunks).toString('utf8'));
+  const bad = code !== 0 || !counts || counts.failed > 0;
+  return {
+    log, status: bad ? 'failed' : 'ok', counts,
+    note: bad && counts && counts.failed === 0 ? `exited with ${code}` : (counts ? '' : 'no summary in the log'),
+  };
+}
+
 const secs = (ms) => `${(ms / 1000).toFixed(1)} s`;
+const clock = (ms) => `${Math.floor(ms / 60000)}:${String(Math.floor(ms / 1000) % 60).padStart(2, '0')}`;
 const pad = (s, n) => String(s).padEnd(n);
 const lpad = (s, n) => String(s).padStart(n);
 
-function line(r) {
+function line(r, t0) {
   const status = r.status === 'not run' ? 'not run' : r.status === 'ok' ? 'ok' : 'FAILED';
   const counts = r.counts
     ? `${lpad(r.counts.passed, 5)} passed ${lpad(r.counts.failed, 3)} failed ${lpad(r.counts.skipped, 3)} skipped`
     : `${lpad('-', 5)} passed ${lpad('-', 3)} failed ${lpad('-', 3)} skipped`;
-  const time = r.wall === null ? '' : `${lpad(secs(r.wall), 8)}${r.waited >= 1000 ? ` (builds ${secs(r.waited)})` : ''}`;
-  return `${pad(status, 8)}${pad(r.name, 10)}${counts} ${pad(time, 26)}${r.log ?? ''}${r.note ? `  ${r.note}` : ''}`;
+  const time = r.wall === null ? '' : `${lpad(secs(r.wall), 8)}${r.started ? ` from ${clock(r.started - t0)}` : ''}`;
+  return `${pad(status, 8)}${pad(r.name, 10)}${counts} ${pad(time, 22)}${r.log ?? ''}${r.note ? `  ${r.note}` : ''}`;
 }
 
 async function main() {
@@ -155,69 +263,21 @@ async function main() {
     return 0;
   }
   mkdirSync(path.join(ROOT, LOGS), { recursive: true });
-
-  // Every build a chosen suite needs, once each, in the suites' order and one
-  // at a time; a suite waits only for its own. Builds for later suites run at
-  // a lower priority than the tests under way.
-  const builds = new Map();
-  let chain = Promise.resolve();
-  let stopped = false;
-  for (const [i, suite] of opts.suites.entries()) {
-    for (const argv of suite.builds) {
-      const key = argv.join(' ');
-      if (builds.has(key)) continue;
-      const done = chain.then(() => (stopped ? 'stopped' : run(argv, { nice: i > 0 })));
-      builds.set(key, done);
-      chain = done;
-    }
-  }
-
-  const results = [];
-  let failed = false;
-  for (const suite of opts.suites) {
-    const log = path.join(LOGS, `${suite.name}.log`);
-    if (failed && !opts.keepGoing) {
-      results.push({ name: suite.name, status: 'not run', counts: null, wall: null });
-      continue;
-    }
-    const start = Date.now();
-    const codes = await Promise.all(suite.builds.map((argv) => builds.get(argv.join(' '))));
-    const waited = Date.now() - start;
-    const result = { name: suite.name, log, waited };
-    if (codes.some((c) => c !== 0)) {
-      Object.assign(result, { status: 'failed', counts: null, note: 'a build failed (above)' });
-    } else {
-      const file = createWriteStream(path.join(ROOT, log));
-      const chunks = [];
-      const onOutput = (chunk) => { chunks.push(Buffer.from(chunk)); file.write(chunk); };
-      onOutput(`$ ${suite.command.join(' ')}\n`);
-      const code = await run(suite.command, { cwd: suite.cwd, env: suite.env, onOutput });
-      await new Promise((r) => file.end(r));
-      const counts = suite.count(Buffer.concat(chunks).toString('utf8'));
-      const bad = code !== 0 || !counts || counts.failed > 0;
-      Object.assign(result, {
-        status: bad ? 'failed' : 'ok', counts,
-        note: bad && counts && counts.failed === 0 ? `exited with ${code}` : (counts ? '' : 'no summary in the log'),
-      });
-    }
-    result.wall = Date.now() - start;
-    if (result.status !== 'ok') {
-      failed = true;
-      if (!opts.keepGoing) stopped = true;
-    }
-    results.push(result);
-    console.log(line(result));
-  }
+  const t0 = Date.now();
+  const results = await schedule(opts.suites, {
+    jobs: opts.jobs, keepGoing: opts.keepGoing,
+    runBuild: (argv, { nice }) => run(argv, { nice }),
+    runSuite,
+    onResult: (r) => console.log(line(r, t0)),
+  });
   const total = results.reduce((t, r) => {
     if (r.counts) for (const k of ['passed', 'failed', 'skipped']) t[k] += r.counts[k];
     return t;
   }, { passed: 0, failed: 0, skipped: 0 });
-  const wall = results.reduce((t, r) => t + (r.wall ?? 0), 0);
+  const failed = results.some((r) => r.status !== 'ok');
   console.log(`\n${'-'.repeat(96)}`);
-  for (const r of results) console.log(line(r));
-  console.log(line({ name: 'all', status: failed ? 'failed' : 'ok', counts: total, wall, waited: 0 }));
-  // A build running ahead for a suite that will not run is let go.
-  stopped = true;
+  for (const r of results) console.log(line(r, t0));
+  console.log(line({ name: 'all', status: failed ? 'failed' : 'ok', counts: total, wall: Date.now() - t0 }, t0));
   stopAll();
   return failed ? 1 : 0;
 }

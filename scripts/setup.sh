@@ -37,8 +37,11 @@ if [ ! -f "$stamp" ] || ! cmp -s package-lock.json "$stamp"; then
   cp package-lock.json "$stamp"
 fi
 
-# Further build steps (fonts, the desktop host) hook in here.
+# Further build steps (fonts, the desktop host) hook in here. The test
+# runner builds the host itself (YAZVIL_SETUP_NO_HOST), beside the suites that
+# need no build.
 for step in scripts/build.d/*.sh; do
+  [ -n "${YAZVIL_SETUP_NO_HOST:-}" ] && [ "$step" = scripts/build.d/host.sh ] && continue
   [ -e "$step" ] && bash "$step"
 done
 exit 0

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 
+#include "test_paths.h"
 #include "yazvil/assets.h"
 
 namespace fs = std::filesystem;
@@ -100,7 +101,7 @@ TEST(AssetTable, CorruptEntryThrowsInsteadOfServingGarbage) {
 
 // The generated table holds exactly the files of the UI folder, byte for byte.
 TEST(BundledAssets, EveryFileOfTheUiFolderRoundTrips) {
-  const fs::path root = YAZVIL_UI_DIR;
+  const fs::path root = yazvil::test::kUiDir;
   std::set<std::string> onDisk;
   for (const auto& item : fs::recursive_directory_iterator(root)) {
     if (!item.is_regular_file() || item.path().filename().string().starts_with('.')) continue;

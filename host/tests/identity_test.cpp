@@ -5,11 +5,12 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "test_paths.h"
 #include "yazvil/app_info.h"
 
 TEST(Identity, PackageJsonNamesTheBuildsVersion) {
-  std::ifstream in(YAZVIL_PACKAGE_JSON);
-  ASSERT_TRUE(in) << YAZVIL_PACKAGE_JSON;
+  std::ifstream in(yazvil::test::kPackageJson);
+  ASSERT_TRUE(in) << yazvil::test::kPackageJson;
   const auto package = nlohmann::json::parse(in);
   EXPECT_EQ(package.at("version").get<std::string>(), yazvil::app::kVersion);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "test_paths.h"
 
 extern char** environ;
 
@@ -139,7 +140,7 @@ class HttpsServer {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    const std::string script = YAZVIL_TEST_SERVER, certs = dir.path.string(), served = files.string();
+    const std::string script = yazvil::test::kTestServer, certs = dir.path.string(), served = files.string();
     std::vector<char*> args{const_cast<char*>("node"), const_cast<char*>(script.c_str()),
                             const_cast<char*>(certs.c_str()), const_cast<char*>(served.c_str()), nullptr};
     const int error = posix_spawnp(&pid_, "node", &actions, nullptr, args.data(), environ);

@@ -18,6 +18,7 @@ import { colorsSettled } from './colors.js';
 import { monthOfPractice, dayOf } from './fixtures/progress.js';
 import { QUIET_MS } from '../../ui/modules/keyguard.js';
 import { ROOT, TEST_EXE, startLoopback } from '../support/loopback.js';
+import { lockTestBuild } from '../support/testbuild.js';
 
 const run = promisify(execFile);
 const require = createRequire(import.meta.url);
@@ -29,10 +30,12 @@ const MODES = ['dark', 'light'];
 const VERSION = '1.2.0';
 
 let server;
+let unlock;
 let axeSource;
 before(async () => {
   axeSource = await readFile(require.resolve('axe-core/axe.min.js'), 'utf8');
   if (!ENGINES.includes('webkit')) return;
+  unlock = await lockTestBuild();
   await run('bash', [path.join(ROOT, 'scripts', 'host-test-build.sh')]);
   server = await startLoopback();
   server.state.manifest = {
@@ -43,6 +46,7 @@ before(async () => {
 after(async () => {
   await closeAll();
   await server?.close();
+  await unlock?.();
 });
 
 // Chromium has no host: a stand-in answers what the update row and the

@@ -44,6 +44,13 @@ const modal = (page) => page.evaluate(() => ({
   focused: document.activeElement?.id ?? null,
   dir: getComputedStyle(document.getElementById('keep-modal')).direction,
 }));
+// Replace stores the file and starts the UI over. The old document holds the
+// new settings before it goes, so the wait is for the new document's boot.
+async function replaceAndBoot(page) {
+  await page.evaluate(() => { window.__sameDocument = true; });
+  await page.click('#btn-keep-replace');
+  await page.waitForFunction(() => !window.__sameDocument && !!(window.__yv && window.__yv.typing.getState()));
+}
 const toasts = (page) => page.$$eval('#toast-zone .toast .t-msg', (els) => els.map((e) => e.textContent));
 
 for (const engine of ENGINES) {
@@ -73,8 +80,7 @@ for (const engine of ENGINES) {
       assert.deepEqual(await storedData(page), loadDocument(JSON.stringify(current())), 'Cancel changed nothing');
 
       await offer(page, fileText);
-      await page.click('#btn-keep-replace');
-      await page.waitForFunction(() => window.__yv && window.__yv.store.data.settings.theme === 'wadi' && window.__yv.typing.getState());
+      await replaceAndBoot(page);
       assert.deepEqual(await storedData(page), loadDocument(JSON.stringify(incoming())));
       assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'wadi');
       assert.deepEqual(errors, []);
@@ -128,8 +134,7 @@ if (ENGINES.includes('chromium')) describe(suite(import.meta, 'outside the progr
     await pw.setInputFiles('#keep-file', { name: 'mine.json', mimeType: 'application/json', buffer: Buffer.from(saved) });
     await page.waitForFunction(() => document.getElementById('keep-modal').classList.contains('open'));
     assert.equal((await modal(page)).rows[1][1], '4');
-    await page.click('#btn-keep-replace');
-    await page.waitForFunction(() => window.__yv && window.__yv.store.data.settings.theme === 'wadi' && window.__yv.typing.getState());
+    await replaceAndBoot(page);
     assert.deepEqual(await storedData(page), file.document, 'saved and loaded back: the same document');
 
     const dir = await mkdtemp(path.join(os.tmpdir(), 'yazvil-keep-'));

@@ -14,6 +14,7 @@ import { chmod, copyFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { ROOT, TEST_EXE, startLoopback } from '../support/loopback.js';
+import { lockTestBuild } from '../support/testbuild.js';
 
 const run = promisify(execFile);
 const INSTALLED_EXE = path.join(ROOT, 'build', 'host-test-installed', 'yazvil');
@@ -26,7 +27,9 @@ const still = (page) => page.waitForFunction(() => ['settings-panel', 'overlay']
 const LANGS = ['ug', 'ar', 'tr', 'en'];
 
 let server;
+let unlock;
 before(async () => {
+  unlock = await lockTestBuild();
   // The test build and its fixtures (incremental: quick when up to date);
   // Chromium alone needs only the fixtures the loopback server reads.
   if (!ENGINES.includes('webkit')) await run('bash', [path.join(ROOT, 'scripts', 'host-test-build.sh'), '--fixtures-only']);
@@ -49,6 +52,7 @@ before(async () => {
 after(async () => {
   await closeAll();
   await server?.close();
+  await unlock?.();
 });
 
 // Chromium's stand-in for the host: the same answers the test build gives,

@@ -11,6 +11,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
+import { lockTestBuild } from '../support/testbuild.js';
 import { desktopFixture, probe, ROOT, sleep, startTestServer, TEST_FIXTURES as FIXTURES } from '../support/desktop.js';
 
 const run = promisify(execFile);
@@ -20,14 +21,18 @@ const desk = desktopFixture({ home: false });
 let server;
 let work;
 
+let unlock;
+
 before(async () => {
+  unlock = await lockTestBuild();
   work = await mkdtemp(path.join(os.tmpdir(), 'yazvil-network-'));
   await mkdir(path.join(work, 'files'));
   server = await startTestServer(path.join(work, 'files'));
 });
 
 after(async () => {
-  server?.stop();
+  await server?.stop();
+  await unlock?.();
   if (work) await rm(work, { recursive: true, force: true });
 });
 

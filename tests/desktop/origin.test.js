@@ -114,7 +114,8 @@ test('a page script reaches no other host: remote script, style, image, fetch an
     `),
   });
   try {
-    const tried = await app.waitForReport('tried', 30_000);
+    // The harness's deadline: it covers the program's start as well.
+    const tried = await app.waitForReport('tried');
     assert.deepEqual(requests.filter((p) => p.startsWith('/csp-')), [], JSON.stringify(tried));
     const { beacon, ...rest } = tried; // queued or refused at once: either way no request, as checked above
     assert.ok(['true', 'false', 'none'].includes(beacon), beacon);

@@ -9,13 +9,16 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { STRINGS } from '../../ui/modules/i18n.js';
 import { FORMAT } from '../../ui/modules/progressfile.js';
-import { appWindows, desktopFixture, probe, sleep, x } from '../support/desktop.js';
+import { appWindows, BOOT_TIMEOUT, desktopFixture, probe, sleep, x } from '../support/desktop.js';
 
 const UG = STRINGS.ug;
 const desk = desktopFixture();
 
-/** The visible window titled `title`, once it shows. */
-async function windowTitled(display, title, timeout = 30_000) {
+/**
+ * The visible window titled `title`, once it shows. GTK builds its file
+ * dialog when first asked, which on a loaded machine takes as long as a start.
+ */
+async function windowTitled(display, title, timeout = BOOT_TIMEOUT) {
   const until = Date.now() + timeout;
   for (;;) {
     // Compared here: xdotool's own name match misses names outside Latin-1.

@@ -17,6 +17,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
+import { lockTestBuild } from '../support/testbuild.js';
 import { desktopFixture, probe, ROOT, startTestServer, TEST_FIXTURES as FIXTURES } from '../support/desktop.js';
 
 const run = promisify(execFile);
@@ -120,7 +121,10 @@ const UPDATE_PROBE = `
   await yvHost.invoke('exit', { code: 0 });
 `;
 
+let unlock;
+
 before(async () => {
+  unlock = await lockTestBuild();
   // The test build and its fixtures (quick when up to date).
   await run('bash', [TEST_BUILD], { maxBuffer: 1 << 24 });
   port = (await readFile(path.join(FIXTURES, 'port'), 'utf8')).trim();
@@ -137,8 +141,12 @@ before(async () => {
 
 after(async () => {
   // The test build goes back to its own version for the tests that use it.
-  await run('bash', [TEST_BUILD], { maxBuffer: 1 << 24 });
-  server?.stop();
+  try {
+    await run('bash', [TEST_BUILD], { maxBuffer: 1 << 24 });
+    await server?.stop();
+  } finally {
+    await unlock?.();
+  }
   if (work) await rm(work, { recursive: true, force: true });
 });
 

@@ -98,8 +98,14 @@ test('keys typed on the X server are accepted by the practice', async () => {
     assert.equal([...expected].length, 3);
     const [win] = await appWindows(desk.display);
     await x(desk.display, 'xdotool', 'windowfocus', '--sync', win);
-    await x(desk.display, 'xdotool', 'type', '--delay', '120', '--', expected);
-    await app.waitForLine((l) => /probe:done 3$/.test(l), 30_000);
+    // xdotool types a letter the key map lacks by mapping it onto a spare
+    // key for the moment; the next letter's mapping can overtake the
+    // program's reading of this one (it read two "خ" for "اخ"), so each
+    // letter waits until the practice has taken the one before.
+    for (const [n, letter] of [...expected].entries()) {
+      await x(desk.display, 'xdotool', 'type', '--', letter);
+      await app.waitForLine((l) => l.endsWith(`probe:done ${n + 1}`), 30_000);
+    }
   } finally {
     await app.stop();
   }

@@ -24,7 +24,8 @@ export const TEST_FIXTURES = path.join(ROOT, 'build', 'host-test-fixtures');
 /**
  * The loopback HTTPS server of the network tests (host/tests/https_server.mjs)
  * serving the folder `files`, on the port the test build names
- * (scripts/host-test-build.sh); stop() ends it.
+ * (scripts/host-test-build.sh); stop() ends it. The caller holds the test
+ * build's lock (testbuild.js).
  */
 export async function startTestServer(files) {
   const port = (await readFile(path.join(TEST_FIXTURES, 'port'), 'utf8')).trim();
@@ -35,12 +36,23 @@ export async function startTestServer(files) {
     proc.once('exit', (code) => reject(new Error(`the test server exited with ${code} (port ${port} taken?)`)));
   });
   if (first !== port) throw new Error(`the test server listens on ${first}, not ${port}`);
-  return { port, base: `https://127.0.0.1:${port}`, stop: () => proc.kill('SIGTERM') };
+  const exited = new Promise((resolve) => proc.once('exit', resolve));
+  // Resolves once the port is free again for the next file's server.
+  const stop = async () => {
+    if (proc.exitCode === null && proc.signalCode === null) proc.kill('SIGTERM');
+    await exited;
+  };
+  return { port, base: `https://127.0.0.1:${port}`, stop };
 }
 
-/** Starts Xvfb on a display number it picks itself; stop() ends it. */
+/**
+ * Starts Xvfb on a display number it picks itself; stop() ends it. It does
+ * not reset when its last client leaves (-noreset), as a desktop's server
+ * does not: a reset refuses new clients for a moment, such as a relaunched
+ * program whose old copy was the last client.
+ */
 export async function startXvfb() {
-  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], {
+  const proc = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1920x1080x24', '-nolisten', 'tcp', '-noreset'], {
     stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
   });
   const display = await new Promise((resolve, reject) => {

@@ -4,6 +4,7 @@
 // that build/host-test/yazvil reaches it as its update host and its feedback
 // host. It records every request it gets, in order: method, path, headers
 // as sent (names and values, in order) and body.
+// The caller holds the test build's lock (testbuild.js) while it serves.
 //
 //   /yazvil/latest.json   the manifest the test set (404 until then)
 //   /api/app-feedback     answers the status the test set (201 by default),

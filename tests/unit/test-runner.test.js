@@ -3,7 +3,7 @@
 // report a failing suite as passed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ctestCounts, fuzzCounts, parseArgs, tapCounts } from '../../scripts/run-tests.mjs';
+import { ctestCounts, fuzzCounts, parseArgs, schedule, tapCounts } from '../../scripts/run-tests.mjs';
 
 const TAP_END = `ok 12 - practice · webkit
   ---
@@ -63,4 +63,84 @@ test('the command line picks suites in the gate\'s order, cheapest first', () =>
   assert.equal(parseArgs(['--keep-going', 'quick']).keepGoing, true);
   assert.equal(parseArgs(['quick']).keepGoing, false);
   assert.throws(() => parseArgs(['browser']), /no suite named browser/);
+  assert.equal(parseArgs(['--jobs', '2', 'quick']).jobs, 2);
+  assert.equal(parseArgs(['--jobs=3']).jobs, 3);
+  assert.throws(() => parseArgs(['--jobs', '0']), /whole number/);
+});
+
+// The scheduler with builds and suites that end when the test says so: what
+// ran, in what order, and how many at once.
+function harness(suites, opts) {
+  const events = [];
+  const pending = new Map();
+  let running = 0;
+  let most = 0;
+  const hold = (name) => new Promise((resolve) => pending.set(name, resolve));
+  const done = schedule(suites, {
+    ...opts,
+    runBuild: (argv, { nice }) => { events.push(`build ${argv[0]}${nice ? ' (nice)' : ''}`); return hold(argv[0]); },
+    runSuite: async (suite) => {
+      events.push(`start ${suite.name}`);
+      most = Math.max(most, ++running);
+      const status = await hold(suite.name);
+      running--;
+      return { status, counts: null };
+    },
+  });
+  const settle = () => new Promise((r) => setImmediate(r));
+  return {
+    events, done, most: () => most,
+    /** Ends the build or suite `name` with `value` and lets the scheduler act on it. */
+    async end(name, value) {
+      await settle();
+      assert.ok(pending.has(name), `${name} is not under way; so far: ${events.join(', ')}`);
+      pending.get(name)(value);
+      pending.delete(name);
+      await settle();
+    },
+  };
+}
+
+const S = (name, builds = [], extra = {}) => ({ name, builds: builds.map((b) => [b]), ...extra });
+
+test('suites run side by side, each once its builds are done, the long suites\' builds first, at most `jobs` at once', async () => {
+  const suites = [S('unit'), S('host-unit', ['host']), S('chromium', [], { long: true }),
+    S('webkit', ['host', 'test-build'], { long: true }), S('asan', ['asan'])];
+  const h = harness(suites, { jobs: 3, keepGoing: false });
+  await h.end('host', 0);
+  assert.deepEqual(h.events, ['build host', 'start unit', 'start chromium', 'build test-build', 'start host-unit']);
+  await h.end('unit', 'ok');
+  await h.end('test-build', 0);
+  // The sanitizer build is no long suite's: it yields the cores.
+  assert.deepEqual(h.events.slice(5), ['build asan (nice)', 'start webkit']);
+  await h.end('asan', 0);
+  assert.ok(!h.events.includes('start asan'), 'three suites under way already');
+  await h.end('host-unit', 'ok');
+  assert.equal(h.events.at(-1), 'start asan');
+  for (const name of ['asan', 'chromium', 'webkit']) await h.end(name, 'ok');
+  const results = await h.done;
+  assert.deepEqual(results.map((r) => [r.name, r.status]), suites.map((s) => [s.name, 'ok']));
+  assert.equal(h.most(), 3);
+});
+
+test('after a failure no new suite starts, those under way finish, and a later build is let go; --keep-going goes on', async () => {
+  const suites = [S('unit'), S('chromium', [], { long: true }), S('desktop', ['host'], { long: true }), S('tsan', ['tsan'])];
+  const h = harness(suites, { jobs: 4, keepGoing: false });
+  await h.end('unit', 'failed');
+  await h.end('host', 0);
+  assert.ok(!h.events.includes('start desktop') && !h.events.includes('build tsan (nice)'), h.events.join(', '));
+  await h.end('chromium', 'ok');
+  const results = await h.done;
+  assert.deepEqual(results.map((r) => r.status), ['failed', 'ok', 'not run', 'not run']);
+
+  const k = harness(suites, { jobs: 4, keepGoing: true });
+  await k.end('unit', 'failed');
+  await k.end('host', 0);
+  await k.end('tsan', 1);
+  for (const name of ['chromium', 'desktop']) await k.end(name, 'ok');
+  const all = await k.done;
+  // A failed build fails its suite without running it.
+  assert.deepEqual(all.map((r) => r.status), ['failed', 'ok', 'ok', 'failed']);
+  assert.ok(!k.events.includes('start tsan'));
+  assert.match(all[3].note, /build failed/);
 });
