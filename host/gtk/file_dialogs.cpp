@@ -14,11 +14,13 @@ struct NativeFileDialogs::Open {
 
 NativeFileDialogs::NativeFileDialogs(std::function<GtkWindow*()> parent) : parent_(std::move(parent)) {}
 
-NativeFileDialogs::~NativeFileDialogs() {
-  if (open_) {
-    g_signal_handler_disconnect(open_->dialog.get(), open_->handler);
-    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(open_->dialog.get()));
-  }
+NativeFileDialogs::~NativeFileDialogs() { close(); }
+
+void NativeFileDialogs::close() {
+  std::unique_ptr<Open> open = std::move(open_);
+  if (!open) return;
+  g_signal_handler_disconnect(open->dialog.get(), open->handler);
+  gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(open->dialog.get()));
 }
 
 void NativeFileDialogs::chooseSave(const Texts& texts, const std::string& suggestedName, Chosen done) {

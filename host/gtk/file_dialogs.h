@@ -22,6 +22,10 @@ class NativeFileDialogs final : public FileDialogs {
 
   void chooseSave(const Texts& texts, const std::string& suggestedName, Chosen done) override;
   void chooseOpen(const Texts& texts, Chosen done) override;
+  // Takes down the dialog showing now, with any message GTK shows over it
+  // (a nested loop of its own that would outlive the program's), unanswered:
+  // the program is ending.
+  void close();
 
  private:
   struct Open;

@@ -225,6 +225,9 @@ void HostWindow::quit(int code) {
   g_idle_add(
       +[](gpointer self) -> gboolean {
         auto* host = static_cast<HostWindow*>(self);
+        // A message over a file dialog (say, "no such file") runs a loop of
+        // its own, which ending the window would not end.
+        host->fileDialogs_.close();
         if (host->window_ != nullptr) gtk_widget_destroy(host->window_);
         else gtk_main_quit();
         return G_SOURCE_REMOVE;

@@ -39,6 +39,11 @@ async function chooseIn(display, win, file, { location }) {
   // takes a typed path in its location field.
   await x(display, 'xdotool', 'key', '--clearmodifiers', location ? 'ctrl+l' : 'ctrl+a');
   await x(display, 'xdotool', 'type', '--delay', '40', '--', file);
+  // The first keys can arrive before GTK has moved the focus into the field
+  // (seen under load: the path lost its start). By now the field has it, so
+  // selecting what it holds and typing again leaves exactly the path.
+  await x(display, 'xdotool', 'key', '--clearmodifiers', 'ctrl+a');
+  await x(display, 'xdotool', 'type', '--delay', '40', '--', file);
   await sleep(300);
   await x(display, 'xdotool', 'key', '--clearmodifiers', 'Return');
 }
@@ -102,5 +107,31 @@ test('a file saved and loaded back through the desktop\'s dialogs gives the same
     assert.deepEqual(await app.waitForReport('loaded', 60_000), before);
   } finally {
     await app.stop();
+  }
+});
+
+test('the program ends when asked while GTK shows a message over its file dialog', async () => {
+  // The message runs a loop of its own; ending the window alone left the
+  // program waiting in it for ever.
+  const app = await desk.launch(desk.home, {
+    env: { GSETTINGS_BACKEND: 'memory' },
+    script: probe(`
+      await window.yvHost.invoke('offers', { op: 'openProgressFile' });
+      document.getElementById('btn-load-progress').click();
+      log('asked-open', true);
+    `),
+  });
+  try {
+    await app.waitForReport('asked-open');
+    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.loadTitle']), '/nonexistent/progress.json',
+      { location: true });
+    const until = Date.now() + BOOT_TIMEOUT;
+    while ((await appWindows(desk.display)).length < 3) {
+      if (Date.now() > until) throw new Error('GTK showed no message over its dialog');
+      await sleep(200);
+    }
+    await app.stop();
+  } finally {
+    await app.stop().catch(() => {});
   }
 });

@@ -18,6 +18,7 @@ export const ROOT = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '
 export const EXE = process.env.YAZVIL_EXE || path.join(ROOT, 'build', 'host', 'yazvil');
 export const TITLE = 'يازۋىل — Inkvale';
 export const BOOT_TIMEOUT = 90_000; // generous: the test machines are small and shared
+const STOP_GRACE = 15_000; // the program flushes its storage and ends well within this
 
 export const TEST_FIXTURES = path.join(ROOT, 'build', 'host-test-fixtures');
 
@@ -234,9 +235,22 @@ export async function launch(home, display, { exe = EXE, args = [], script = nul
     async waitForReport(tag, timeout) {
       return parseReport(await app.waitForLine((l) => parseReport(l)?.tag === tag, timeout)).value;
     },
+    /**
+     * Ends the program as the desktop does. One that is still running
+     * STOP_GRACE ms after SIGTERM is killed, and stop() fails: a program
+     * that ignores the request is a fault, not something to wait out.
+     */
     async stop() {
-      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
-      return exited;
+      if (child.exitCode !== null || child.signalCode !== null) return exited;
+      child.kill('SIGTERM');
+      let timer;
+      const late = new Promise((resolve) => { timer = setTimeout(resolve, STOP_GRACE, 'late'); });
+      const outcome = await Promise.race([exited, late]);
+      clearTimeout(timer);
+      if (outcome !== 'late') return outcome;
+      child.kill('SIGKILL');
+      await exited;
+      throw new Error(`the program was still running ${STOP_GRACE / 1000} s after SIGTERM; killed`);
     },
   };
   return app;
