@@ -10,8 +10,14 @@
 // from Debian (bench/install-peers.sh installs them), for a side-by-side
 // figure; those not installed are named and skipped.
 //
-//   node bench/startup.js [--runs 7] [--exe build/host/yazvil]
+// --profile also prints, for each Yazvil run, where its time went: the host's
+// marks (display, web view, first request, the bundle's requests, the word
+// that the page is ready, the map, the first frame) and the page's own (the
+// document parsed, the modules run and the features booted, the page seen).
+//
+//   node bench/startup.js [--runs 7] [--exe build/host/yazvil] [--profile]
 import { spawn } from 'node:child_process';
+import { writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import readline from 'node:readline';
 import { parseArgs } from 'node:util';
@@ -22,6 +28,7 @@ const { values } = parseArgs({
   options: {
     runs: { type: 'string', default: '7' },
     exe: { type: 'string', default: EXE },
+    profile: { type: 'boolean', default: false },
   },
 });
 const RUNS = Number(values.runs);
@@ -97,10 +104,65 @@ async function watchMaps(display) {
 
 const BOOT_PROBE = probe(`log('booted');`);
 
+// Runs before the page's own scripts: the page's marks against the epoch, so
+// they line up with the host's, reported a moment after the page is seen.
+const PAGE_MARKS = `(() => {
+  if (location.protocol !== 'yazvil:') return;
+  const at = (t) => Math.round(performance.timeOrigin + t);
+  const seen = {};
+  document.addEventListener('DOMContentLoaded', () => { seen['document parsed, modules run'] = at(performance.now()); });
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState !== 'visible' || seen['page seen']) return;
+    seen['page seen'] = at(performance.now());
+    requestAnimationFrame(() => {
+      seen['next frame'] = at(performance.now());
+      for (const m of performance.getEntriesByType('mark')) seen[m.name] = at(m.startTime);
+      console.log('profile:' + JSON.stringify({ origin: at(0), seen }));
+    });
+  });
+})();`;
+
+/** Where one run's time went, from the host's lines (arrival times) and the page's report. */
+function profileOf(lines, arrivals, spawnedAt) {
+  const out = [];
+  const requests = [];
+  for (const [ms, l] of arrivals) {
+    const m = /yazvil: timing (.+?) ([\d.]+) ms$/.exec(l);
+    if (!m) continue;
+    if (m[1].startsWith('request ')) requests.push([Number(m[2]), m[1].slice(8)]);
+    else if (m[1] !== 'served') out.push([ms, `host: ${m[1]} (its own clock ${m[2]} ms)`]);
+  }
+  const modules = requests.filter(([, p]) => p.startsWith('/modules/'));
+  if (modules.length) {
+    const distinct = new Set(modules.map(([, p]) => p)).size;
+    out.push([null, `host: ${requests.length} requests, ${modules.length} of modules (${distinct} distinct), ` +
+      `modules asked for from ${modules[0][0].toFixed(0)} to ${modules.at(-1)[0].toFixed(0)} ms on its own clock`]);
+  }
+  const report = lines.find((l) => l.includes('profile:'));
+  if (report) {
+    const { origin, seen } = JSON.parse(report.slice(report.indexOf('profile:') + 8));
+    out.push([origin - spawnedAt, 'page: navigation starts']);
+    for (const [name, epoch] of Object.entries(seen)) out.push([epoch - spawnedAt, `page: ${name}`]);
+  }
+  return out.sort((a, b) => (a[0] ?? Infinity) - (b[0] ?? Infinity))
+    .map(([ms, what]) => `  ${ms === null ? '' : `${ms.toFixed(0).padStart(5)} ms `}${what}`).join('\n');
+}
+
 async function yazvilOnce(home, display, maps) {
+  const env = { YAZVIL_TIMING: '1' };
+  if (values.profile) {
+    env.YAZVIL_TEST_INIT_SCRIPT = path.join(home.dir, 'page-marks.js');
+    await writeFile(env.YAZVIL_TEST_INIT_SCRIPT, PAGE_MARKS);
+  }
+  const spawnedAt = Date.now();
   const t0 = performance.now();
-  const app = await launch(home, display, { exe: values.exe, script: BOOT_PROBE, env: { YAZVIL_TIMING: '1' } });
+  const app = await launch(home, display, { exe: values.exe, script: BOOT_PROBE, env });
   const marks = {};
+  const arrivals = [];
+  app.child.stderr.on('data', (chunk) => {
+    const ms = performance.now() - t0;
+    for (const l of String(chunk).split('\n')) if (l) arrivals.push([ms, l]);
+  });
   const seen = () => {
     for (const l of app.lines) {
       const m = /yazvil: timing (.+) [\d.]+ ms$/.exec(l);
@@ -114,9 +176,11 @@ async function yazvilOnce(home, display, maps) {
   // The first frame follows the map; give its line a moment to arrive.
   for (let i = 0; i < 50 && !('first frame drawn' in marks); i++) await sleep(20);
   seen();
+  if (values.profile) await app.waitForLine(/profile:/, 10_000).catch(() => {});
   await app.stop();
   const frame = marks['first frame drawn'] ?? null;
-  return { shown, frame, booted, practice: Math.max(booted, frame ?? booted) };
+  const profile = values.profile ? profileOf(app.lines, arrivals, spawnedAt) : null;
+  return { shown, frame, booted, practice: Math.max(booted, frame ?? booted), profile };
 }
 
 async function otherOnce(tutor, home, display, maps) {
@@ -162,6 +226,7 @@ try {
       if (i > 0 && ms !== null) theirs[t.name].push(ms);
     }
     console.log(`${i === 0 ? 'warm-up' : `run ${i}`} (load ${await loadAverage()}): ${line}`);
+    if (r.profile) console.log(r.profile);
     if (i > 0) ours.push(r);
   }
   const practice = median(ours.map((r) => r.practice));

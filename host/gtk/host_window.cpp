@@ -296,7 +296,8 @@ void HostWindow::onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTer
   webkit_web_view_reload(view);
 }
 
-void HostWindow::serveAsset(WebKitURISchemeRequest* request, gpointer) {
+void HostWindow::serveAsset(WebKitURISchemeRequest* request, gpointer self) {
+  const auto* host = static_cast<const HostWindow*>(self);
   const auto url = parseUrl(webkit_uri_scheme_request_get_uri(request));
   if (!url || url->authority != app::kOriginHost) {
     g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such origin");
@@ -304,8 +305,9 @@ void HostWindow::serveAsset(WebKitURISchemeRequest* request, gpointer) {
     return;
   }
   std::optional<ServedAsset> asset;
+  const gchar* path = webkit_uri_scheme_request_get_path(request);
+  if (host->options_.timing) host->mark((std::string("request ") + (path != nullptr ? path : "/")).c_str());
   try {
-    const gchar* path = webkit_uri_scheme_request_get_path(request);
     asset = bundledAssets().serve(path != nullptr ? path : "/");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "yazvil: %s\n", e.what());
@@ -334,6 +336,7 @@ void HostWindow::serveAsset(WebKitURISchemeRequest* request, gpointer) {
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
+  host->mark("served");
 }
 
 }  // namespace yazvil::gtk

@@ -61,9 +61,13 @@ function wireFrame() {
 }
 
 export function boot() {
+  // Marks for the start-up profile (bench/startup.js): what the modules cost
+  // before this point, and the features' own start after it.
+  performance.mark('yv-boot');
   store.load();
   appearance.init();
   for (const m of FEATURES) m.init();
+  performance.mark('yv-features');
   i18n.applyI18n();
   keyboard.renderKeyboard(uiLang());
   updateStreakChip();
@@ -71,6 +75,7 @@ export function boot() {
   showScreen('home');
   startFreePractice();
   welcome.showIfFirstStart();
+  performance.mark('yv-booted');
   window.__yv = { store, bus, showScreen, typing, recordSession, updater };
 }
 
