@@ -10,26 +10,33 @@
 //
 // A keystroke touches only the words it changes, the box and the statistics
 // whose text changed; a word's geometry is measured once. Work that no
-// keystroke has to wait for (words of appended text, moving typed lines
-// aside) is left for idle time.
+// keystroke has to wait for (words of appended text, taking typed lines
+// away) is left for idle time. Only a window of the text is drawn: lines
+// typed long ago leave the page, so a run of any length holds as much as a
+// short one.
 import { LAYOUTS } from './layouts.js';
 import { formatTime } from './typingrules.js';
-import { wordRuns, wordCells, wordElement, cellSpans, paintStates } from './textpaint.js';
+import { wordRuns, wordCells, wordElement, cellSpans, paintStates, typedCut } from './textpaint.js';
 
-const RETIRE_LINES = 8;
+// Typed lines kept above the current one: more than the display shows above
+// it at any size, so a scroll in progress never uncovers a gap.
+const KEEP_LINES = 12;
+// Typed lines gathered before they are taken away together.
+const DROP_BATCH = 8;
 
 const $ = (id) => document.getElementById(id);
 
 let run = null;
-// The drawn words and spaces in text order: { el, index (in words), start,
-// end, space, cells, painted (the states last painted), geo (offsets in the
-// display), spans (the cells' measured extents) }.
+// The drawn words and spaces in text order: { el, start, end, space, cells,
+// painted (the states last painted), geo (offsets in the display), spans
+// (the cells' measured extents) }. Typed lines leave from the front.
 let words = [];
-// Character index → its word, and → the first index of its cell.
-let wordOf = [];
-let cellOf = [];
-// Cell start index → true once a keystroke missed it.
-let missed = [];
+// Character index → its word, and → the first index of its cell, for the
+// drawn words only.
+const wordOf = new Map();
+const cellOf = new Map();
+// Start indices of the drawn cells a keystroke missed.
+const missed = new Set();
 // Words painted since the last paint() call.
 const dirty = new Set();
 // Words painted with a gradient: remeasured when the layout changes.
@@ -41,10 +48,12 @@ let layoutGen = 0;
 // Last texts written to the live statistics, so a keystroke writes only what changed.
 const shown = { wpm: null, acc: null, time: null, err: null };
 let lastScrollTop = -1;
-// The block that holds the words from words[liveStart] on; typed lines
-// before it sit in blocks of their own (see retireTypedLines).
+// The block that holds the drawn words, and the empty block before it that
+// stands for the typed lines taken away (whole lines, `dropped` of them), so
+// nothing drawn moves and the scroll offsets stay as they were.
 let live = null;
-let liveStart = 0;
+let spacer = null;
+let dropped = 0;
 let lineHeight = 0;
 // Whole lines the display shows.
 let lines = 1;
@@ -69,12 +78,12 @@ function appendWords(from) {
   const added = words.length;
   drawnTo = chars.length;
   for (const [start, end, space] of wordRuns(chars, from)) {
-    const w = { el: wordElement(chars, start, end, space), index: words.length, start, end, space,
+    const w = { el: wordElement(chars, start, end, space), start, end, space,
       cells: wordCells(chars, start, end), painted: null, geo: null, spans: null };
     for (const [k, len] of w.cells) {
       for (let j = 0; j < len; j++) {
-        wordOf[k + j] = w;
-        cellOf[k + j] = k;
+        wordOf.set(k + j, w);
+        cellOf.set(k + j, k);
       }
     }
     words.push(w);
@@ -94,14 +103,16 @@ export function draw(r) {
   live.className = 'live';
   box = document.createElement('div');
   box.className = 'wbox';
-  display.replaceChildren(box, live);
+  spacer = document.createElement('div');
+  spacer.className = 'spacer';
+  display.replaceChildren(box, spacer, live);
   words = [];
-  wordOf = [];
-  cellOf = [];
-  missed = [];
+  wordOf.clear();
+  cellOf.clear();
+  missed.clear();
   dirty.clear();
   mixed.clear();
-  liveStart = 0;
+  dropped = 0;
   idleRun = null;
   appendWords(0);
   fit();
@@ -132,6 +143,7 @@ export function fit() {
   const height = display.getBoundingClientRect().height;
   const room = height - borders;
   lines = Math.max(1, Math.floor(room / lineHeight + 0.05));
+  spacer.style.blockSize = dropped ? `${dropped * lineHeight}px` : '';
   if (Math.abs(room - lines * lineHeight) > 0.5) {
     // The style's least size counts the padding unrounded while the border
     // that draws it is whole pixels, and the lines are rounded: the size the
@@ -161,8 +173,8 @@ export function watchLayout() {
 function statesOf(w) {
   const i = run.i;
   return w.cells.map(([k, len]) => {
-    if (i >= k && i < k + len) return missed[k] ? 'current-err' : 'current';
-    if (k + len <= i) return missed[k] ? 'err' : 'done';
+    if (i >= k && i < k + len) return missed.has(k) ? 'current-err' : 'current';
+    if (k + len <= i) return missed.has(k) ? 'err' : 'done';
     return 'pending';
   });
 }
@@ -199,12 +211,12 @@ function geometry(w) {
 
 /** Puts the box behind the expected cell, or hides it past the end. */
 function placeBox() {
-  const w = wordOf[run.i];
+  const w = wordOf.get(run.i);
   if (!w) {
     box.hidden = true;
     return;
   }
-  const k = cellOf[run.i];
+  const k = cellOf.get(run.i);
   const g = geometry(w);
   let left = 0;
   let width = g.width;
@@ -214,7 +226,7 @@ function placeBox() {
     width = to - from;
   }
   box.hidden = false;
-  box.classList.toggle('err', !!missed[k]);
+  box.classList.toggle('err', missed.has(k));
   const s = box.style;
   s.left = `${g.left + left}px`;
   s.top = `${g.top}px`;
@@ -230,29 +242,36 @@ export function paint(force = false) {
 }
 
 /**
- * Moves whole typed lines out of the live block into a block of their own
- * once enough of them gather, so the text that is still changing is laid out
- * on its own and a long run costs no more per keystroke than a short one.
- * The cut is at the start of the current line, so every line wraps as before.
+ * Takes typed lines far above the current one out of the page, whole lines
+ * from the front, and grows the spacer by as many lines, so every word left
+ * stands where it stood and wraps as before. Their words, cells and marks
+ * are forgotten with them.
  */
-function retireTypedLines() {
-  const cur = wordOf[run.i];
+function dropTypedLines() {
+  const cur = wordOf.get(run.i);
   if (!cur) return;
-  const top = cur.el.offsetTop;
-  const first = words[liveStart];
-  // Offsets are whole pixels and the line height is not: half a line of slack.
-  if (top - first.el.offsetTop < (RETIRE_LINES - 0.5) * lineHeight) return;
-  let cut = cur.index;
-  while (cut > liveStart && top - words[cut - 1].el.offsetTop < lineHeight / 2) cut--;
-  if (cut <= liveStart) return;
+  const current = words.indexOf(cur);
+  const tops = words.map((w) => geometry(w).top);
+  const cut = typedCut(tops, current, lineHeight, Math.max(KEEP_LINES, lines), DROP_BATCH);
+  if (cut <= 0) return;
   const range = document.createRange();
-  range.setStartBefore(first.el);
+  range.setStartBefore(words[0].el);
   range.setEndBefore(words[cut].el);
-  const past = document.createElement('div');
-  past.className = 'past';
-  past.append(range.extractContents());
-  live.before(past);
-  liveStart = cut;
+  range.deleteContents();
+  for (const w of words.slice(0, cut)) {
+    for (const [k, len] of w.cells) {
+      missed.delete(k);
+      for (let j = 0; j < len; j++) {
+        wordOf.delete(k + j);
+        cellOf.delete(k + j);
+      }
+    }
+    dirty.delete(w);
+    mixed.delete(w);
+  }
+  words = words.slice(cut);
+  dropped += Math.round((tops[cut] - tops[0]) / lineHeight);
+  spacer.style.blockSize = `${dropped * lineHeight}px`;
 }
 
 /** Words for text appended since the last drawing; a no-op when there is none. */
@@ -268,7 +287,7 @@ function requestIdle(fn) {
 
 /**
  * Queues the work no keystroke has to wait for: the words of appended text
- * and moving typed lines out of the live block. Its style and layout are
+ * and taking typed lines away. Its style and layout are
  * settled in the idle callback too, so the next keystroke does not pay for it.
  */
 function whenIdle() {
@@ -278,7 +297,7 @@ function whenIdle() {
     if (idleRun !== queued) return;
     idleRun = null;
     drawPending();
-    retireTypedLines();
+    dropTypedLines();
     void live.offsetHeight;
   });
 }
@@ -290,22 +309,23 @@ export function textGrew() {
 
 /** Marks n characters from index `at` typed. */
 export function markDone(at, n) {
-  dirty.add(wordOf[at]);
-  dirty.add(wordOf[at + n - 1]);
+  dirty.add(wordOf.get(at));
+  dirty.add(wordOf.get(at + n - 1));
 }
 
 /** Marks the cell at index `at` missed. */
 export function markMissed(at) {
-  missed[cellOf[at]] = true;
-  dirty.add(wordOf[at]);
+  missed.add(cellOf.get(at));
+  dirty.add(wordOf.get(at));
 }
 
 /** Marks the expected cell and repaints what the keystroke changed. */
 export function markCurrent() {
   // The idle drawing runs long before the learner gets 40 characters further;
   // should it not have, the words are drawn now.
-  if (run.i < run.chars.length && !wordOf[run.i]) drawPending();
-  if (wordOf[run.i]) dirty.add(wordOf[run.i]);
+  if (run.i < run.chars.length && !wordOf.has(run.i)) drawPending();
+  const w = wordOf.get(run.i);
+  if (w) dirty.add(w);
   paint();
 }
 
@@ -319,14 +339,14 @@ function reducedMotion() {
  * ones): its bottom edge at or just below the display's middle.
  */
 export function scrollToCurrent(instant = false) {
-  const w = wordOf[run.i];
+  const w = wordOf.get(run.i);
   if (!w) return;
   const g = geometry(w);
   const line = Math.floor((g.top + g.height / 2) / lineHeight);
   const target = Math.max(0, line - (Math.ceil(lines / 2) - 1)) * lineHeight;
   if (target === lastScrollTop) return;
   lastScrollTop = target;
-  // A new line: typed lines may have gathered enough to move out.
+  // A new line: typed lines may have gathered enough to be taken away.
   whenIdle();
   const display = $('text-display');
   display.scrollTo({ top: target, behavior: instant || reducedMotion() ? 'instant' : 'smooth' });
@@ -335,7 +355,7 @@ export function scrollToCurrent(instant = false) {
 /**
  * The drawn cells in text order with the state each was last painted in:
  * [{ ch, state }], state one of pending, done, err (typed after a miss) and
- * current. For inspection and tests.
+ * current; lines typed long ago are no longer drawn. For inspection and tests.
  */
 export function states() {
   const out = [];
