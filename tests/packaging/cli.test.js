@@ -83,7 +83,8 @@ test('the manual page: no formatting warning, every option of --help, the files 
   const sources = [];
   for (const dir of ['core/src', 'gtk', 'services']) {
     for (const name of await readdir(path.join(ROOT, 'host', dir))) {
-      if (/\.(cpp|h)$/.test(name)) sources.push(await readFile(path.join(ROOT, 'host', dir, name), 'utf8'));
+      // The Windows edition's sources read Windows' own variables, not this page's.
+      if (/\.(cpp|h)$/.test(name) && !/-windows\.(cpp|h)$/.test(name)) sources.push(await readFile(path.join(ROOT, 'host', dir, name), 'utf8'));
     }
   }
   const read = new Set([...sources.join('\n').matchAll(/(?:getenv\(|env\(|xdgDir\(env, )"([A-Z_]+)"/g)].map((m) => m[1]));
