@@ -597,55 +597,27 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await close();
   });
 
-  test('a long timed run draws a bounded window of its text: typed lines leave the page and nothing left moves', async () => {
+  test('a long run moves typed lines out of the live block without moving a single cell', async () => {
     const { page, close } = await openApp(engine, { viewport: { width: 720, height: 560 }, reducedMotion: true });
-    await page.evaluate(async () => {
-      const { wordStream } = await import('/modules/texts.js');
-      window.__yv.typing.startPractice({
-        mode: 'test', lang: 'en', durationSec: 3600, text: wordStream('en', 60), stream: (n) => wordStream('en', n),
-      });
-    });
-    // Types `n` keys of what is drawn ahead through the on-screen keys, then
-    // lets the page's idle work run and sees which cells left and whether any
-    // that stayed moved.
-    const typeBatch = (n) => page.evaluate(async (count) => {
-      const { typing, bus } = window.__yv;
-      for (let k = 0; k < count; k++) {
-        const cur = typing.textStates().find((c) => c.state === 'current');
-        for (const ch of cur.ch) bus.emit('virtual-key', { char: ch, code: '' });
-      }
+    const text = Array.from({ length: 40 }, () => 'type the words as they come').join(' ');
+    await start(page, { mode: 'custom', lang: 'en', text });
+    const geometry = () => page.evaluate(() => {
       const d = document.getElementById('text-display');
-      const cells = [...d.querySelectorAll('.char')];
-      const rect = (c) => { const r = c.getBoundingClientRect(); return `${r.left},${r.top},${r.width}`; };
-      const before = cells.map(rect);
-      await new Promise((r) => (window.requestIdleCallback ? requestIdleCallback(() => r()) : requestAnimationFrame(() => setTimeout(r, 0))));
-      const gone = cells.filter((c) => !c.isConnected).length;
-      return {
-        gone,
-        prefix: cells.slice(0, gone).every((c) => !c.isConnected),
-        moved: cells.filter((c, k) => c.isConnected && rect(c) !== before[k]).map((c) => c.textContent),
-        drawn: d.textContent.length,
-      };
-    }, n);
-    const sizes = [];
-    let drops = 0;
-    for (let typed = 200; typed <= 4000; typed += 200) {
-      const { gone, prefix, moved, drawn } = await typeBatch(200);
-      sizes.push(drawn);
-      if (gone > 0) drops++;
-      assert.ok(prefix, `after ${typed} keys: only the first cells leave`);
-      assert.deepEqual(moved, [], `after ${typed} keys: cells that stay do not move`);
-    }
-    assert.ok(drops >= 2, `typed lines taken away ${drops} times`);
-    // The drawn text stops growing with the run: its second half draws about
-    // as much as its first (lines differ in length), far less than was typed.
-    const early = Math.max(...sizes.slice(0, 10));
-    const late = Math.max(...sizes.slice(10));
-    assert.ok(late <= early * 1.2 && late < 2000, `drawn ${sizes.join(', ')}`);
-    // The run goes on as before: every key counted, the expected letter on the middle line of whole lines.
-    const s = await state(page);
-    assert.deepEqual([s.running, s.misses, s.i >= 4000], [true, 0, true]);
-    assertWholeLines(await fitOf(page), 'after a long run');
+      return [...d.querySelectorAll('.char')].map((c) => [Math.round(c.offsetLeft), Math.round(c.offsetTop)]);
+    });
+    await typeText(page, 'en', text.slice(0, 680));
+    // The move is idle-time work.
+    await page.waitForFunction(() => document.querySelector('#text-display > .past'));
+    const blocks = await page.$$eval('#text-display > :not(.wbox)', (els) => els.map((e) => e.className));
+    assert.ok(blocks.length >= 2 && blocks.at(-1) === 'live' && blocks[0] === 'past', blocks.join());
+    const split = await geometry();
+    // The same cells laid out as one block stand exactly where they stood.
+    await page.evaluate(() => {
+      const d = document.getElementById('text-display');
+      const all = [...d.querySelectorAll('.char')];
+      d.replaceChildren(...all);
+    });
+    assert.deepEqual(split, await geometry());
     await close();
   });
 

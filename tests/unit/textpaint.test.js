@@ -3,7 +3,7 @@
 // paint the cells' states.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { wordRuns, wordCells, colourStops, typedCut } from '../../ui/modules/textpaint.js';
+import { wordRuns, wordCells, colourStops } from '../../ui/modules/textpaint.js';
 
 test('words and single spaces split the text; nothing is lost or doubled', () => {
   const cases = [
@@ -51,26 +51,4 @@ test('colour stops: each cell from its left edge to the next, in drawn order, on
     ['nothing measured', [[0, 0]], ['a'], 12, 'a 0px 12px'],
   ];
   for (const [name, spans, colours, width, want] of cases) assert.equal(colourStops(spans, colours, width), want, name);
-});
-
-test('typed lines are cut off the front in batches, at the start of a line, keeping the lines just above the current one', () => {
-  // Three words a line, lines 40.5 px apart, tops in whole pixels as offsets give them.
-  const tops = Array.from({ length: 30 }, (_, k) => Math.round(Math.floor(k / 3) * 40.5));
-  const cases = [
-    // [current word, keep, batch, cut]
-    ['current on the first line', 1, 2, 1, 0],
-    ['too few lines above yet', 8, 1, 2, 0],
-    ['just enough lines above', 9, 1, 2, 0 + 3 * 2],
-    ['cut where the kept lines start, whatever the word on the line', 25, 2, 3, 3 * 6],
-    ['keep none: cut at the current line', 14, 0, 4, 12],
-    ['past the drawn words', 30, 1, 1, 0],
-  ];
-  for (const [name, current, keep, batch, want] of cases) {
-    const cut = typedCut(tops, current, 40.5, keep, batch);
-    assert.equal(cut, want, name);
-    if (cut > 0) {
-      assert.notEqual(tops[cut], tops[cut - 1], `${name}: a line start`);
-      assert.equal(Math.round((tops[current] - tops[cut]) / 40.5), keep, `${name}: lines kept above`);
-    }
-  }
 });

@@ -10,33 +10,26 @@
 //
 // A keystroke touches only the words it changes, the box and the statistics
 // whose text changed; a word's geometry is measured once. Work that no
-// keystroke has to wait for (words of appended text, taking typed lines
-// away) is left for idle time. Only a window of the text is drawn: lines
-// typed long ago leave the page, so a run of any length holds as much as a
-// short one.
+// keystroke has to wait for (words of appended text, moving typed lines
+// aside) is left for idle time.
 import { LAYOUTS } from './layouts.js';
 import { formatTime } from './typingrules.js';
-import { wordRuns, wordCells, wordElement, cellSpans, paintStates, typedCut } from './textpaint.js';
+import { wordRuns, wordCells, wordElement, cellSpans, paintStates } from './textpaint.js';
 
-// Typed lines kept above the current one: more than the display shows above
-// it at any size, so a scroll in progress never uncovers a gap.
-const KEEP_LINES = 12;
-// Typed lines gathered before they are taken away together.
-const DROP_BATCH = 8;
+const RETIRE_LINES = 8;
 
 const $ = (id) => document.getElementById(id);
 
 let run = null;
-// The drawn words and spaces in text order: { el, start, end, space, cells,
-// painted (the states last painted), geo (offsets in the display), spans
-// (the cells' measured extents) }. Typed lines leave from the front.
+// The drawn words and spaces in text order: { el, index (in words), start,
+// end, space, cells, painted (the states last painted), geo (offsets in the
+// display), spans (the cells' measured extents) }.
 let words = [];
-// Character index → its word, and → the first index of its cell, for the
-// drawn words only.
-const wordOf = new Map();
-const cellOf = new Map();
-// Start indices of the drawn cells a keystroke missed.
-const missed = new Set();
+// Character index → its word, and → the first index of its cell.
+let wordOf = [];
+let cellOf = [];
+// Cell start index → true once a keystroke missed it.
+let missed = [];
 // Words painted since the last paint() call.
 const dirty = new Set();
 // Words painted with a gradient: remeasured when the layout changes.
@@ -48,12 +41,10 @@ let layoutGen = 0;
 // Last texts written to the live statistics, so a keystroke writes only what changed.
 const shown = { wpm: null, acc: null, time: null, err: null };
 let lastScrollTop = -1;
-// The block that holds the drawn words, and the empty block before it that
-// stands for the typed lines taken away (whole lines, `dropped` of them), so
-// nothing drawn moves and the scroll offsets stay as they were.
+// The block that holds the words from words[liveStart] on; typed lines
+// before it sit in blocks of their own (see retireTypedLines).
 let live = null;
-let spacer = null;
-let dropped = 0;
+let liveStart = 0;
 let lineHeight = 0;
 // Whole lines the display shows.
 let lines = 1;
@@ -78,12 +69,12 @@ function appendWords(from) {
   const added = words.length;
   drawnTo = chars.length;
   for (const [start, end, space] of wordRuns(chars, from)) {
-    const w = { el: wordElement(chars, start, end, space), start, end, space,
+    const w = { el: wordElement(chars, start, end, space), index: words.length, start, end, space,
       cells: wordCells(chars, start, end), painted: null, geo: null, spans: null };
     for (const [k, len] of w.cells) {
       for (let j = 0; j < len; j++) {
-        wordOf.set(k + j, w);
-        cellOf.set(k + j, k);
+        wordOf[k + j] = w;
+        cellOf[k + j] = k;
       }
     }
     words.push(w);
@@ -103,16 +94,14 @@ export function draw(r) {
   live.className = 'live';
   box = document.createElement('div');
   box.className = 'wbox';
-  spacer = document.createElement('div');
-  spacer.className = 'spacer';
-  display.replaceChildren(box, spacer, live);
+  display.replaceChildren(box, live);
   words = [];
-  wordOf.clear();
-  cellOf.clear();
-  missed.clear();
+  wordOf = [];
+  cellOf = [];
+  missed = [];
   dirty.clear();
   mixed.clear();
-  dropped = 0;
+  liveStart = 0;
   idleRun = null;
   appendWords(0);
   fit();
@@ -143,7 +132,6 @@ export function fit() {
   const height = display.getBoundingClientRect().height;
   const room = height - borders;
   lines = Math.max(1, Math.floor(room / lineHeight + 0.05));
-  spacer.style.blockSize = dropped ? `${dropped * lineHeight}px` : '';
   if (Math.abs(room - lines * lineHeight) > 0.5) {
     // The style's least size counts the padding unrounded while the border
     // that draws it is whole pixels, and the lines are rounded: the size the
@@ -173,8 +161,8 @@ export function watchLayout() {
 function statesOf(w) {
   const i = run.i;
   return w.cells.map(([k, len]) => {
-    if (i >= k && i < k + len) return missed.has(k) ? 'current-err' : 'current';
-    if (k + len <= i) return missed.has(k) ? 'err' : 'done';
+    if (i >= k && i < k + len) return missed[k] ? 'current-err' : 'current';
+    if (k + len <= i) return missed[k] ? 'err' : 'done';
     return 'pending';
   });
 }
@@ -211,12 +199,12 @@ function geometry(w) {
 
 /** Puts the box behind the expected cell, or hides it past the end. */
 function placeBox() {
-  const w = wordOf.get(run.i);
+  const w = wordOf[run.i];
   if (!w) {
     box.hidden = true;
     return;
   }
-  const k = cellOf.get(run.i);
+  const k = cellOf[run.i];
   const g = geometry(w);
   let left = 0;
   let width = g.width;
@@ -226,7 +214,7 @@ function placeBox() {
     width = to - from;
   }
   box.hidden = false;
-  box.classList.toggle('err', missed.has(k));
+  box.classList.toggle('err', !!missed[k]);
   const s = box.style;
   s.left = `${g.left + left}px`;
   s.top = `${g.top}px`;
@@ -242,36 +230,29 @@ export function paint(force = false) {
 }
 
 /**
- * Takes typed lines far above the current one out of the page, whole lines
- * from the front, and grows the spacer by as many lines, so every word left
- * stands where it stood and wraps as before. Their words, cells and marks
- * are forgotten with them.
+ * Moves whole typed lines out of the live block into a block of their own
+ * once enough of them gather, so the text that is still changing is laid out
+ * on its own and a long run costs no more per keystroke than a short one.
+ * The cut is at the start of the current line, so every line wraps as before.
  */
-function dropTypedLines() {
-  const cur = wordOf.get(run.i);
+function retireTypedLines() {
+  const cur = wordOf[run.i];
   if (!cur) return;
-  const current = words.indexOf(cur);
-  const tops = words.map((w) => geometry(w).top);
-  const cut = typedCut(tops, current, lineHeight, Math.max(KEEP_LINES, lines), DROP_BATCH);
-  if (cut <= 0) return;
+  const top = cur.el.offsetTop;
+  const first = words[liveStart];
+  // Offsets are whole pixels and the line height is not: half a line of slack.
+  if (top - first.el.offsetTop < (RETIRE_LINES - 0.5) * lineHeight) return;
+  let cut = cur.index;
+  while (cut > liveStart && top - words[cut - 1].el.offsetTop < lineHeight / 2) cut--;
+  if (cut <= liveStart) return;
   const range = document.createRange();
-  range.setStartBefore(words[0].el);
+  range.setStartBefore(first.el);
   range.setEndBefore(words[cut].el);
-  range.deleteContents();
-  for (const w of words.slice(0, cut)) {
-    for (const [k, len] of w.cells) {
-      missed.delete(k);
-      for (let j = 0; j < len; j++) {
-        wordOf.delete(k + j);
-        cellOf.delete(k + j);
-      }
-    }
-    dirty.delete(w);
-    mixed.delete(w);
-  }
-  words = words.slice(cut);
-  dropped += Math.round((tops[cut] - tops[0]) / lineHeight);
-  spacer.style.blockSize = `${dropped * lineHeight}px`;
+  const past = document.createElement('div');
+  past.className = 'past';
+  past.append(range.extractContents());
+  live.before(past);
+  liveStart = cut;
 }
 
 /** Words for text appended since the last drawing; a no-op when there is none. */
@@ -287,7 +268,7 @@ function requestIdle(fn) {
 
 /**
  * Queues the work no keystroke has to wait for: the words of appended text
- * and taking typed lines away. Its style and layout are
+ * and moving typed lines out of the live block. Its style and layout are
  * settled in the idle callback too, so the next keystroke does not pay for it.
  */
 function whenIdle() {
@@ -297,7 +278,7 @@ function whenIdle() {
     if (idleRun !== queued) return;
     idleRun = null;
     drawPending();
-    dropTypedLines();
+    retireTypedLines();
     void live.offsetHeight;
   });
 }
@@ -309,23 +290,22 @@ export function textGrew() {
 
 /** Marks n characters from index `at` typed. */
 export function markDone(at, n) {
-  dirty.add(wordOf.get(at));
-  dirty.add(wordOf.get(at + n - 1));
+  dirty.add(wordOf[at]);
+  dirty.add(wordOf[at + n - 1]);
 }
 
 /** Marks the cell at index `at` missed. */
 export function markMissed(at) {
-  missed.add(cellOf.get(at));
-  dirty.add(wordOf.get(at));
+  missed[cellOf[at]] = true;
+  dirty.add(wordOf[at]);
 }
 
 /** Marks the expected cell and repaints what the keystroke changed. */
 export function markCurrent() {
   // The idle drawing runs long before the learner gets 40 characters further;
   // should it not have, the words are drawn now.
-  if (run.i < run.chars.length && !wordOf.has(run.i)) drawPending();
-  const w = wordOf.get(run.i);
-  if (w) dirty.add(w);
+  if (run.i < run.chars.length && !wordOf[run.i]) drawPending();
+  if (wordOf[run.i]) dirty.add(wordOf[run.i]);
   paint();
 }
 
@@ -339,14 +319,14 @@ function reducedMotion() {
  * ones): its bottom edge at or just below the display's middle.
  */
 export function scrollToCurrent(instant = false) {
-  const w = wordOf.get(run.i);
+  const w = wordOf[run.i];
   if (!w) return;
   const g = geometry(w);
   const line = Math.floor((g.top + g.height / 2) / lineHeight);
   const target = Math.max(0, line - (Math.ceil(lines / 2) - 1)) * lineHeight;
   if (target === lastScrollTop) return;
   lastScrollTop = target;
-  // A new line: typed lines may have gathered enough to be taken away.
+  // A new line: typed lines may have gathered enough to move out.
   whenIdle();
   const display = $('text-display');
   display.scrollTo({ top: target, behavior: instant || reducedMotion() ? 'instant' : 'smooth' });
@@ -355,7 +335,7 @@ export function scrollToCurrent(instant = false) {
 /**
  * The drawn cells in text order with the state each was last painted in:
  * [{ ch, state }], state one of pending, done, err (typed after a miss) and
- * current; lines typed long ago are no longer drawn. For inspection and tests.
+ * current. For inspection and tests.
  */
 export function states() {
   const out = [];

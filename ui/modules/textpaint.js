@@ -118,23 +118,3 @@ export function paintStates(el, states, measure) {
   el.style.backgroundImage = `linear-gradient(to right, ${colourStops(spans, colours, width)})`;
   el.dataset.state = 'mixed';
 }
-
-/**
- * Where to cut typed lines off the front of the drawing: `tops` are the
- * drawn words' top offsets in text order (whole pixels, lines `lineHeight`
- * px apart), `current` the index of the expected letter's word. Once at
- * least `keep + batch` whole lines lie above the current one, answers the
- * index of the first word of the line `keep` lines above it, so that all
- * before that index can go and every kept line still starts where it did;
- * otherwise 0 (nothing to cut yet). Cutting in batches leaves most
- * keystrokes' idle time free of it.
- */
-export function typedCut(tops, current, lineHeight, keep, batch) {
-  if (current <= 0 || current >= tops.length || !(lineHeight > 0)) return 0;
-  // Offsets are whole pixels and lines are not: half a line of slack.
-  const linesAbove = (k) => Math.round((tops[current] - tops[k]) / lineHeight);
-  if (linesAbove(0) < keep + batch) return 0;
-  let cut = current;
-  while (cut > 0 && linesAbove(cut - 1) <= keep) cut--;
-  return cut;
-}
