@@ -51,9 +51,12 @@ if(YAZVIL_TESTS)
     tests/semver_test.cpp
     tests/update_platform_test.cpp
     tests/workers_test.cpp)
-  target_compile_definitions(yazvil_tests PRIVATE
+  # The checkout's paths, in one source as in the Linux test build.
+  add_library(yazvil_test_paths STATIC tests/test_paths.cpp)
+  target_compile_definitions(yazvil_test_paths PRIVATE YAZVIL_UI_DIR="${CMAKE_CURRENT_SOURCE_DIR}/../ui"
+                             YAZVIL_TEST_SERVER="${CMAKE_CURRENT_SOURCE_DIR}/tests/https_server.mjs"
                              YAZVIL_PACKAGE_JSON="${CMAKE_CURRENT_SOURCE_DIR}/../package.json")
-  target_link_libraries(yazvil_tests PRIVATE yazvil_core gtest_main)
+  target_link_libraries(yazvil_tests PRIVATE yazvil_test_paths yazvil_core gtest_main)
   # One test: each start under Wine costs seconds, so the whole suite runs
   # in one process (tests/windows/ reads its report case by case).
   add_test(NAME windows.core COMMAND yazvil_tests)
