@@ -18,15 +18,20 @@ const desk = desktopFixture();
  * The visible window titled `title`, once it shows. GTK builds its file
  * dialog when first asked, which on a loaded machine takes as long as a start.
  */
-async function windowTitled(display, title, timeout = BOOT_TIMEOUT) {
+async function windowTitled(display, title, app, timeout = BOOT_TIMEOUT) {
   const until = Date.now() + timeout;
   for (;;) {
     // Compared here: xdotool's own name match misses names outside Latin-1.
+    const names = [];
     for (const win of await appWindows(display)) {
       const name = await x(display, 'xdotool', 'getwindowname', win).catch(() => '');
       if (name.trim() === title) return win;
+      names.push(name.trim());
     }
-    if (Date.now() > until) throw new Error(`no window "${title}"`);
+    if (Date.now() > until) {
+      // What there was instead, and what the program said, so a miss has its reason.
+      throw new Error(`no window "${title}"; windows: ${JSON.stringify(names)}; the program said:\n${app.lines.slice(-30).join('\n')}`);
+    }
     await sleep(200);
   }
 }
@@ -75,6 +80,9 @@ test('a file saved and loaded back through the desktop\'s dialogs gives the same
       d.dailyMinutes['2026-03-06'] = 1;
       d.settings.theme = 'wadi';
       window.__yv.store.save();
+      // Saving without the host's dialog falls back to a download; say so if it ever does.
+      const made = URL.createObjectURL;
+      URL.createObjectURL = (blob) => (log('downloaded', true), made.call(URL, blob));
       log('before', d);
       document.getElementById('btn-save-progress').click();
       log('asked-save', true);
@@ -94,14 +102,14 @@ test('a file saved and loaded back through the desktop\'s dialogs gives the same
   try {
     const before = await app.waitForReport('before');
     await app.waitForReport('asked-save');
-    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.saveTitle']), saved, { location: false });
+    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.saveTitle'], app), saved, { location: false });
     assert.equal(await app.waitForReport('saved', 30_000), UG['keep.saved'].replace('{name}', 'saved.json'));
     const file = JSON.parse(await readFile(saved, 'utf8'));
     assert.equal(file.format, FORMAT);
     assert.deepEqual(file.document, before);
 
     await app.waitForReport('asked-open');
-    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.loadTitle']), saved, { location: true });
+    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.loadTitle'], app), saved, { location: true });
     const [, runs, days, langs] = await app.waitForReport('question', 30_000);
     assert.deepEqual([runs, days, langs], ['2', '2', 'ئۇيغۇرچە · English']);
     assert.deepEqual(await app.waitForReport('loaded', 60_000), before);
@@ -123,7 +131,7 @@ test('the program ends when asked while GTK shows a message over its file dialog
   });
   try {
     await app.waitForReport('asked-open');
-    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.loadTitle']), '/nonexistent/progress.json',
+    await chooseIn(desk.display, await windowTitled(desk.display, UG['keep.loadTitle'], app), '/nonexistent/progress.json',
       { location: true });
     const until = Date.now() + BOOT_TIMEOUT;
     while ((await appWindows(desk.display)).length < 3) {
