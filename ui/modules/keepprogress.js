@@ -17,8 +17,25 @@ import { MAX_BYTES, checkProgressFile, progressFileText, suggestedName } from '.
 
 const $ = (id) => document.getElementById(id);
 
-// Whether the host shows the desktop's file dialogs (asked once at start).
-let hostDialogs = false;
+// Whether the host offers its own file dialogs: null until it has answered.
+let hostDialogs = null;
+let asking = null;
+
+/**
+ * The host's answer, asked once; a failed question is asked again at the
+ * next use. Outside the host the answer is no at once, so the page's own
+ * file input and download keep the click's user activation.
+ */
+function offersDialogs() {
+  if (hostDialogs !== null) return hostDialogs;
+  if (!bridge()) return false;
+  asking ??= invoke('offers', { op: 'openProgressFile' }).then(
+    (yes) => (hostDialogs = yes === true),
+    () => false,
+  ).finally(() => { asking = null; });
+  return asking;
+}
+
 // The checked document waiting for the learner's answer.
 let pending = null;
 let returnFocus = null;
@@ -61,7 +78,10 @@ export async function saveToFile() {
   if (busy) return;
   const text = progressFileText(store.data);
   const name = suggestedName(todayStr());
-  if (!hostDialogs) {
+  // Asked at start; a click before the answer (or after a failed question) waits for it.
+  let useHost = offersDialogs();
+  if (useHost instanceof Promise) useHost = await useHost;
+  if (!useHost) {
     download(text, name);
     return;
   }
@@ -135,7 +155,9 @@ function replaceNow() {
 /** Lets the learner pick a progress file and offers what it holds. */
 export async function loadFromFile() {
   if (busy) return;
-  if (!hostDialogs) {
+  let useHost = offersDialogs();
+  if (useHost instanceof Promise) useHost = await useHost;
+  if (!useHost) {
     $('keep-file').value = '';
     $('keep-file').click();
     return;
@@ -181,6 +203,6 @@ export function init() {
   $('btn-keep-cancel').addEventListener('click', close);
   $('btn-keep-replace').addEventListener('click', replaceNow);
   if (bridge()) {
-    invoke('offers', { op: 'openProgressFile' }).then((yes) => { hostDialogs = yes === true; }, () => {});
+    offersDialogs();
   }
 }
