@@ -22,7 +22,8 @@ async function copies(mark) {
 
 test('a page that asks for a relaunch ten times on every start never runs more than two copies', async () => {
   const mark = `YAZVIL_TEST_MARK=${process.pid}-${Date.now()}`;
-  const until = Date.now() + 15_000;
+  // Copies relaunch for this long; under a loaded gate one start can take 10 s.
+  const until = Date.now() + 30_000;
   const app = await desk.launch(desk.home, {
     env: { [mark.split('=')[0]]: mark.split('=')[1] },
     script: probe(`
