@@ -22,19 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-int fail(const std::string& message) {
-  std::fprintf(stderr, "yazvil: %s\n", message.c_str());
-  return 1;
-}
-
-// A text for a terminal; a failed write (a closed pipe, a full disk) is a
-// failure, so a script that reads the output is not handed a silent half.
-int answer(std::FILE* stream, const std::string& text, int status) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  if (std::fflush(stream) != 0 || !written) return 1;
-  return status;
-}
-
 std::optional<std::string> readScript(const char* path) {
   if (path == nullptr || *path == '\0') return std::nullopt;
   std::ifstream in(path, std::ios::binary);
@@ -50,29 +37,22 @@ int main(int argc, char** argv) {
   // Before the display, the profile and the running copy: a terminal asking
   // for help needs none of them.
   const auto line = yazvil::parseCommandLine(args);
-  switch (line.action) {
-    case yazvil::CommandLine::Action::Help: return answer(stdout, yazvil::helpText(), 0);
-    case yazvil::CommandLine::Action::Version: return answer(stdout, yazvil::versionText(), 0);
-    case yazvil::CommandLine::Action::Misuse:
-      std::fputs(yazvil::misuseText(line).c_str(), stderr);
-      return yazvil::kExitMisuse;
-    case yazvil::CommandLine::Action::Run: break;
-  }
+  if (const auto answered = yazvil::answerCommandLine(line, stdout, stderr)) return *answered;
   // Set only by a relaunch for the process it starts; its children must not see it.
   const bool relaunched = g_getenv(yazvil::gtk::kRelaunchEnv) != nullptr;
   g_unsetenv(yazvil::gtk::kRelaunchEnv);
 
   const auto env = yazvil::processEnvironment();
   const auto profile = yazvil::profileDir(env);
-  if (!profile) return fail("neither XDG_DATA_HOME nor HOME is set; there is no place for the learner's data");
+  if (!profile) return yazvil::reportFailure(stderr, "neither XDG_DATA_HOME nor HOME is set; there is no place for the learner's data");
   std::error_code ec;
   fs::create_directories(*profile, ec);
-  if (ec) return fail("cannot create " + profile->string() + ": " + ec.message());
+  if (ec) return yazvil::reportFailure(stderr, "cannot create " + profile->string() + ": " + ec.message());
   ::chmod(profile->c_str(), 0700);
 
   auto acquired = yazvil::InstanceLock::acquire(*profile, relaunched ? 30s : 0ms);
   if (std::holds_alternative<yazvil::InstanceLock::HandedOver>(acquired)) return 0;
-  if (const auto* failure = std::get_if<yazvil::InstanceLock::Failure>(&acquired)) return fail(failure->message);
+  if (const auto* failure = std::get_if<yazvil::InstanceLock::Failure>(&acquired)) return yazvil::reportFailure(stderr, failure->message);
   if (const auto& lock = std::get<yazvil::InstanceLock>(acquired); lock.listenFd() < 0) {
     std::fprintf(stderr, "yazvil: a second start will not reach this copy: %s\n", lock.listenError().c_str());
   }
@@ -80,7 +60,7 @@ int main(int argc, char** argv) {
   g_set_prgname(std::string(yazvil::app::kAppId).c_str());
   g_set_application_name(std::string(yazvil::app::kProductName).c_str());
   if (!gtk_init_check(&argc, &argv)) {
-    return fail("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+    return yazvil::reportFailure(stderr, "cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
   }
   // The window's class is the desktop entry's StartupWMClass, so docks group
   // the window with its launcher. Set after GTK's start, which otherwise
@@ -105,6 +85,6 @@ int main(int argc, char** argv) {
     yazvil::gtk::HostWindow host(std::move(options), std::move(std::get<yazvil::InstanceLock>(acquired)));
     return host.run();
   } catch (const std::exception& e) {
-    return fail(std::string("cannot start: ") + e.what());
+    return yazvil::reportFailure(stderr, std::string("cannot start: ") + e.what());
   }
 }

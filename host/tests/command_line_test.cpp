@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <vector>
 
+#include "temp_dir.h"
 #include "yazvil/app_info.h"
 
 namespace yazvil {
@@ -62,6 +67,72 @@ TEST(CommandLine, TextsNameTheOptionsTheVersionAndTheWayToHelp) {
             "yazvil: unknown option '--bogus'\n"
             "Usage: yazvil [--help | --version]\n"
             "Try 'yazvil --help' for more information.\n");
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(CommandLine, AnswersOnTheRightStreamWithItsStatus) {
+  struct Answer {
+    std::vector<std::string> args;
+    std::optional<int> status;
+    std::string out, err;
+  };
+  const std::vector<Answer> answers = {
+      {{"yazvil"}, std::nullopt, "", ""},
+      {{"yazvil", "--automation"}, std::nullopt, "", ""},
+      {{"yazvil", "--help"}, 0, helpText(), ""},
+      {{"yazvil", "--version"}, 0, versionText(), ""},
+      {{"yazvil", "--bogus"}, kExitMisuse, "", misuseText(parseCommandLine(std::vector<std::string>{"yazvil", "--bogus"}))},
+  };
+  for (const auto& a : answers) {
+    TempDir dir;
+    const auto outPath = dir.path / "out", errPath = dir.path / "err";
+    std::optional<int> status;
+    {
+      File out(std::fopen(outPath.string().c_str(), "wb")), err(std::fopen(errPath.string().c_str(), "wb"));
+      ASSERT_TRUE(out && err);
+      status = answerCommandLine(parseCommandLine(a.args), out.get(), err.get());
+    }
+    EXPECT_EQ(status, a.status) << a.args.back();
+    EXPECT_EQ(contents(outPath), a.out) << a.args.back();
+    EXPECT_EQ(contents(errPath), a.err) << a.args.back();
+  }
+}
+
+TEST(CommandLine, AnAnswerThatCannotBeWrittenIsAFailure) {
+  // A stream open only for reading refuses every write, as a closed pipe does.
+  TempDir dir;
+  const auto path = dir.path / "read-only";
+  std::ofstream(path) << "";
+  for (const char* option : {"--help", "--version"}) {
+    File stream(std::fopen(path.string().c_str(), "rb"));
+    ASSERT_TRUE(stream);
+    EXPECT_EQ(answerCommandLine(parseCommandLine(std::vector<std::string>{"yazvil", option}), stream.get(), stream.get()), 1)
+        << option;
+  }
+  File stream(std::fopen(path.string().c_str(), "rb"));
+  EXPECT_EQ(answerCommandLine(parseCommandLine(std::vector<std::string>{"yazvil", "--bogus"}), stream.get(), stream.get()),
+            kExitMisuse);
+  EXPECT_EQ(reportFailure(stream.get(), "cannot start"), 1);
+}
+
+TEST(CommandLine, AFailureIsOneLineNamingTheProgram) {
+  TempDir dir;
+  const auto path = dir.path / "err";
+  {
+    File err(std::fopen(path.string().c_str(), "wb"));
+    ASSERT_TRUE(err);
+    EXPECT_EQ(reportFailure(err.get(), "cannot open the display"), 1);
+  }
+  EXPECT_EQ(contents(path), "yazvil: cannot open the display\n");
 }
 
 }  // namespace

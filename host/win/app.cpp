@@ -17,20 +17,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace yazvil::win {
-namespace {
-
-int fail(const std::string& message) {
-  std::fprintf(stderr, "yazvil: %s\n", message.c_str());
-  return 1;
-}
-
-int answer(std::FILE* stream, const std::string& text, int status) {
-  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-  if (std::fflush(stream) != 0 || !written) return 1;
-  return status;
-}
-
-}  // namespace
 
 std::vector<std::string> processArguments() {
   int count = 0;
@@ -43,27 +29,20 @@ std::vector<std::string> processArguments() {
 
 int runApp(const std::vector<std::string>& args, WindowContent& content, const std::function<void(Started)>& ready) {
   const auto line = parseCommandLine(args);
-  switch (line.action) {
-    case CommandLine::Action::Help: return answer(stdout, helpText(), 0);
-    case CommandLine::Action::Version: return answer(stdout, versionText(), 0);
-    case CommandLine::Action::Misuse:
-      std::fputs(misuseText(line).c_str(), stderr);
-      return kExitMisuse;
-    case CommandLine::Action::Run: break;
-  }
+  if (const auto answered = answerCommandLine(line, stdout, stderr)) return *answered;
   // Set only by a relaunch for the process it starts; its children must not see it.
   const bool relaunched = GetEnvironmentVariableW(kRelaunchEnv, nullptr, 0) > 0;
   SetEnvironmentVariableW(kRelaunchEnv, nullptr);
 
   const auto profile = profileDir(processEnvironment());
-  if (!profile) return fail("neither LOCALAPPDATA nor USERPROFILE is set; there is no place for the learner's data");
+  if (!profile) return reportFailure(stderr, "neither LOCALAPPDATA nor USERPROFILE is set; there is no place for the learner's data");
   std::error_code ec;
   fs::create_directories(*profile, ec);
-  if (ec) return fail("cannot create " + pathToUtf8(*profile) + ": " + ec.message());
+  if (ec) return reportFailure(stderr, "cannot create " + pathToUtf8(*profile) + ": " + ec.message());
 
   auto acquired = SingleInstance::acquire(*profile, args, relaunched ? 30s : 0ms);
   if (std::holds_alternative<SingleInstance::HandedOver>(acquired)) return 0;
-  if (const auto* failure = std::get_if<SingleInstance::Failure>(&acquired)) return fail(failure->message);
+  if (const auto* failure = std::get_if<SingleInstance::Failure>(&acquired)) return reportFailure(stderr, failure->message);
   auto& instance = std::get<SingleInstance>(acquired);
 
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
@@ -84,7 +63,7 @@ int runApp(const std::vector<std::string>& args, WindowContent& content, const s
     if (ready) ready({window, platform});
     return window.run();
   } catch (const std::exception& e) {
-    return fail(std::string("cannot start: ") + e.what());
+    return reportFailure(stderr, std::string("cannot start: ") + e.what());
   }
 }
 

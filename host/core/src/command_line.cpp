@@ -61,4 +61,33 @@ std::string misuseText(const CommandLine& line) {
   return "yazvil: " + line.problem + "\n" + std::string(kUsage) + "Try 'yazvil --help' for more information.\n";
 }
 
+namespace {
+
+int write(std::FILE* stream, const std::string& text, int status) {
+  const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+  if (std::fflush(stream) != 0 || !written) return 1;
+  return status;
+}
+
+}  // namespace
+
+std::optional<int> answerCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err) {
+  switch (line.action) {
+    case CommandLine::Action::Help: return write(out, helpText(), 0);
+    case CommandLine::Action::Version: return write(out, versionText(), 0);
+    case CommandLine::Action::Misuse: {
+      // Already failing: the status stays a misuse whether or not it was read.
+      write(err, misuseText(line), kExitMisuse);
+      return kExitMisuse;
+    }
+    case CommandLine::Action::Run: break;
+  }
+  return std::nullopt;
+}
+
+int reportFailure(std::FILE* err, const std::string& message) {
+  write(err, "yazvil: " + message + "\n", 1);
+  return 1;
+}
+
 }  // namespace yazvil

@@ -3,6 +3,8 @@
 // a running copy to hand over to.
 #pragma once
 
+#include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -29,5 +31,14 @@ std::string misuseText(const CommandLine& line);
 
 // Exit statuses: a misuse is 2, as for other command-line programs.
 inline constexpr int kExitMisuse = 2;
+
+// Answers a line that is not a run (help and version on `out`, a misuse on
+// `err`) and gives the exit status; nothing for a run. A failed write (a
+// closed pipe, a full disk) is a failure, so a script reading the output is
+// not handed a silent half.
+std::optional<int> answerCommandLine(const CommandLine& line, std::FILE* out, std::FILE* err);
+
+// Why the program cannot start, one line on `err`; the exit status, 1.
+int reportFailure(std::FILE* err, const std::string& message);
 
 }  // namespace yazvil
