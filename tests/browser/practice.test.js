@@ -19,8 +19,9 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   }
 
   /** Presses the physical keys that type `text` on the practice layout. */
+  // One sequence: in WebKit each separate press is a round trip to the driver.
   async function typeText(page, lang, text) {
-    for (const k of await keysFor(page, lang, text)) await page.keyboard.press(k);
+    await page.keyboard.pressAll(await keysFor(page, lang, text));
   }
 
   /** Types `text` with `ms` of fake time between its first key and the rest. */
