@@ -18,8 +18,12 @@ const TYPES = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-/** Starts the server; resolves to { server, url }. Port 0 picks a free one. */
-export function serveUi(port = 0, root = UI_ROOT) {
+/**
+ * Starts the server; resolves to { server, url }. Port 0 picks a free one.
+ * `cache` lets a browser keep what it fetched (the tests' server, whose files
+ * do not change under it); otherwise every load fetches the files anew.
+ */
+export function serveUi(port = 0, root = UI_ROOT, { cache = false } = {}) {
   const server = http.createServer(async (req, res) => {
     let rel;
     try {
@@ -39,7 +43,7 @@ export function serveUi(port = 0, root = UI_ROOT) {
       const body = await readFile(file);
       res.writeHead(200, {
         'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-        'Cache-Control': 'no-store',
+        'Cache-Control': cache ? 'max-age=3600' : 'no-store',
       });
       res.end(body);
     } catch {

@@ -19,8 +19,9 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   }
 
   /** Presses the physical keys that type `text` on the practice layout. */
+  // One sequence: in WebKit each separate press is a round trip to the driver.
   async function typeText(page, lang, text) {
-    for (const k of await keysFor(page, lang, text)) await page.keyboard.press(k);
+    await page.keyboard.pressAll(await keysFor(page, lang, text));
   }
 
   /** Types `text` with `ms` of fake time between its first key and the rest. */
@@ -589,8 +590,15 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
       const text = Array.from({ length: 12 }, () => LONG[lang]).join(' ');
       await start(page, { mode: 'custom', lang, text });
       assert.equal(await page.$eval('#text-display', (e) => e.scrollTop), 0, where);
-      await typeText(page, lang, Array.from(text).slice(0, 200).join(''));
-      const m = await fitOf(page);
+      // Typed in steps until the display scrolls: every key past that costs
+      // a WebKit page tens of milliseconds and shows nothing more.
+      const chars = Array.from(text).slice(0, 200);
+      let m;
+      for (let at = 0; at < chars.length; at += 20) {
+        await typeText(page, lang, chars.slice(at, at + 20).join(''));
+        m = await fitOf(page);
+        if (m.scrollTop >= m.lineHeight - 1) break;
+      }
       assert.ok(m.scrollTop >= m.lineHeight - 1, `${where}: scrolled`);
       assertWholeLines(m, where);
     }

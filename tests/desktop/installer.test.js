@@ -256,6 +256,32 @@ describe('a home reached through a link (/home -> /var/home)', () => {
     return { beside, f };
   }
 
+  /**
+   * Resolves once the processes under `pid` have started `turns` different
+   * pauses of the installer's wait loop (a `sleep 0.2` each), or `gone()`.
+   */
+  async function waitLoopTurns(pid, turns, gone) {
+    const seen = new Set();
+    const deadline = Date.now() + 60_000;
+    while (seen.size < turns && !gone()) {
+      assert.ok(Date.now() < deadline, `the installer paused ${seen.size} times in a minute`);
+      const parents = new Map();
+      for (const entry of await readdir('/proc')) {
+        if (!/^\d+$/.test(entry)) continue;
+        // The parent is the field after the state, past the name in parentheses.
+        const stat = await readFile(`/proc/${entry}/stat`, 'latin1').catch(() => null);
+        if (stat) parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+      }
+      const under = (p) => { for (let q = parents.get(p); q; q = parents.get(q)) if (q === pid) return true; return false; };
+      for (const p of parents.keys()) {
+        if (seen.has(p) || !under(p)) continue;
+        const cmd = await readFile(`/proc/${p}/cmdline`, 'latin1').catch(() => '');
+        if (cmd === 'sleep\u00000.2\u0000') seen.add(p);
+      }
+      await sleep(50);
+    }
+  }
+
   test('an update waits until the running copy has ended, then replaces it', async () => {
     // An ELF program, so the kernel names it as the running copy's program.
     const { beside, f } = await linkedInstall({ copyOf: '/bin/sleep' });
@@ -266,9 +292,11 @@ describe('a home reached through a link (/home -> /var/home)', () => {
     try {
       const update = spawn('sh', [beside, '/P', '/UPDATE'], { env: f.env, stdio: 'ignore' });
       const updated = new Promise((resolve) => update.once('exit', (code) => resolve(code)));
-      // While the copy runs, the installer waits and replaces nothing.
-      const early = await Promise.race([updated, sleep(10_000).then(() => 'waiting')]);
-      assert.equal(early, 'waiting', 'the installer must wait while the installed copy runs');
+      // While the copy runs, the installer goes round its wait loop and replaces nothing.
+      let ended = null;
+      updated.then((code) => { ended = code; });
+      await waitLoopTurns(update.pid, 3, () => ended !== null);
+      assert.equal(ended, null, 'the installer must wait while the installed copy runs');
       assert.equal((await stat(program)).ino, installedIno);
       copy.kill('SIGTERM');
       await copyEnded;

@@ -22,12 +22,16 @@ async function copies(mark) {
 
 test('a page that asks for a relaunch ten times on every start never runs more than two copies', async () => {
   const mark = `YAZVIL_TEST_MARK=${process.pid}-${Date.now()}`;
-  // Copies relaunch for this long; under a loaded gate one start can take 10 s.
-  const until = Date.now() + 30_000;
+  // The copies count their starts in the profile they share, so the chain
+  // ends after a known number of starts however long each one takes.
+  const starts = 4;
   const app = await desk.launch(desk.home, {
     env: { [mark.split('=')[0]]: mark.split('=')[1] },
     script: probe(`
-      if (Date.now() > ${until}) { log('settled'); return; }
+      const n = Number(localStorage.getItem('test-relaunch-starts') || 0) + 1;
+      localStorage.setItem('test-relaunch-starts', String(n));
+      log('start', n);
+      if (n >= ${starts}) { log('settled', n); return; }
       let refused = 0;
       for (let i = 0; i < 10; i++) {
         window.yvHost.invoke('relaunch').catch((e) => log('refused', { n: ++refused, message: e.message }));
@@ -37,7 +41,7 @@ test('a page that asks for a relaunch ten times on every start never runs more t
   const seen = new Set();
   let most = 0;
   try {
-    const deadline = Date.now() + 60_000;
+    const deadline = Date.now() + starts * 30_000;
     while (app.reports('settled').length === 0 && Date.now() < deadline) {
       const now = await copies(mark);
       now.forEach((pid) => seen.add(pid));
@@ -46,7 +50,8 @@ test('a page that asks for a relaunch ten times on every start never runs more t
     }
     assert.ok(app.reports('settled').length > 0, app.lines.join('\n'));
     // Each copy but the last relaunched: a chain, one copy after another.
-    assert.ok(seen.size >= 3, `only ${seen.size} copies ran`);
+    assert.ok(app.reports('start').length >= starts, app.lines.join('\n'));
+    assert.ok(seen.size >= starts, `only ${seen.size} copies ran`);
     assert.ok(most <= 2, `${most} copies ran at once (${seen.size} in all)`);
     // The refusals that reach the page before it goes say why.
     const refused = app.reports('refused');

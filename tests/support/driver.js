@@ -43,7 +43,7 @@ const openWebkitApps = new Set();
 
 async function chromiumStart() {
   if (!chromiumShared) {
-    const { server, url } = await serveUi(0);
+    const { server, url } = await serveUi(0, undefined, { cache: true });
     const browser = await chromium.launch({ executablePath: CHROMIUM, args: CHROMIUM_ARGS, headless: true });
     const closing = { asked: false };
     chromiumShared = { server, url, browser, closing };
@@ -58,6 +58,7 @@ async function chromiumStart() {
 
 /** Ends what the file's apps shared (the Chromium browser and server, the Xvfb). */
 export async function closeAll() {
+  idleChromiumTabs.length = 0;
   if (chromiumShared) {
     chromiumShared.closing.asked = true;
     await chromiumShared.browser.close();
@@ -168,24 +169,73 @@ const mediaQuery = ({ colorScheme, reducedMotion }) => ({
   reduce: reducedMotion === undefined ? undefined : reducedMotion === 'reduce',
 });
 
-async function openChromium(opts) {
+// Tabs a finished test handed back, ready for the next test of the file: a
+// new context costs a second or more, a fresh document in a kept tab a third
+// of that (the kept tab caches the bundle).
+const idleChromiumTabs = [];
+
+// The learner's document of the tab's next document, from sessionStorage
+// (where a kept tab is told its next test's set-up), else the first test's;
+// applied once, so a reload keeps what the run wrote.
+function tabSeedScript(first) {
+  return `(() => { if (location.protocol === 'about:') return;
+    const kept = sessionStorage.getItem('__yvSeed');
+    const cfg = kept === null ? ${JSON.stringify(first)} : JSON.parse(kept);
+    if (cfg.done) return;
+    if (cfg.fresh) localStorage.clear();
+    if (cfg.data !== null) localStorage.setItem('yv-data', cfg.data);
+    sessionStorage.setItem('__yvSeed', JSON.stringify({ done: true }));
+  })();`;
+}
+
+/** A tab for `opts`: a kept one given a fresh document, else a new context. */
+async function chromiumTab(opts) {
   const { browser, url } = await chromiumStart();
-  const context = await browser.newContext({
-    viewport: opts.viewport || DEFAULT_VIEWPORT,
-    reducedMotion: opts.reducedMotion ? 'reduce' : 'no-preference',
-  });
+  const viewport = opts.viewport || DEFAULT_VIEWPORT;
+  const reducedMotion = opts.reducedMotion ? 'reduce' : 'no-preference';
+  const data = opts.data === undefined ? null : (typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data));
+  // A fake clock cannot be taken back out of a context, nor a page script out of a tab.
+  const reusable = !opts.clock && !opts.initScript;
+  while (reusable && idleChromiumTabs.length) {
+    const tab = idleChromiumTabs.pop();
+    try {
+      await tab.pw.setViewportSize(viewport);
+      await tab.pw.emulateMedia({ colorScheme: 'light', reducedMotion });
+      await tab.pw.evaluate((cfg) => { sessionStorage.clear(); sessionStorage.setItem('__yvSeed', cfg); },
+        JSON.stringify({ fresh: true, data }));
+      return tab;
+    } catch {
+      await tab.context.close().catch(() => {});
+    }
+  }
+  const context = await browser.newContext({ viewport, reducedMotion });
   const pw = await context.newPage();
-  const errors = [];
-  pw.on('pageerror', (e) => errors.push(e));
-  pw.on('console', (m) => { if (m.type() === 'error') errors.push(new Error(m.text())); });
+  const tab = { context, pw, reusable, relay: { error: () => {} } };
+  pw.on('pageerror', (e) => tab.relay.error(e));
+  pw.on('console', (m) => { if (m.type() === 'error') tab.relay.error(new Error(m.text())); });
   if (opts.clock) {
     const time = new Date(opts.clock.time ?? DEFAULT_CLOCK);
     await pw.clock.install({ time });
     await pw.clock.pauseAt(new Date(time.getTime() + 1000));
     await pw.addInitScript(FAKE_EVENT_STAMPS);
   }
-  if (opts.data !== undefined) await pw.addInitScript(seedScript(typeof opts.data === 'string' ? opts.data : JSON.stringify(opts.data)));
+  if (reusable) await pw.addInitScript(tabSeedScript({ fresh: false, data }));
+  else if (data !== null) await pw.addInitScript(seedScript(data));
   if (opts.initScript) await pw.addInitScript(scriptSource(opts.initScript));
+  return tab;
+}
+
+async function openChromium(opts) {
+  const { url } = await chromiumStart();
+  const tab = await chromiumTab(opts);
+  const { context, pw } = tab;
+  const errors = [];
+  tab.relay.error = (e) => errors.push(e);
+  // Keys and buttons a test leaves down are let go before the tab serves another.
+  const down = new Set();
+  let buttonDown = false;
+  // A test that works the tab directly may leave anything behind in it.
+  let handedOut = false;
   // A loaded machine can take its time over a first load.
   await pw.goto(url, { timeout: 60_000 });
   await pw.waitForFunction(BOOTED, undefined, { timeout: 60_000 });
@@ -197,7 +247,8 @@ async function openChromium(opts) {
       press: (k) => pw.keyboard.press(k),
       pressAll: async (keys) => { for (const k of keys) await pw.keyboard.press(k); },
       type: (text) => pw.keyboard.type(text),
-      down: (k) => pw.keyboard.down(k), up: (k) => pw.keyboard.up(k),
+      down: (k) => { down.add(k); return pw.keyboard.down(k); },
+      up: (k) => { down.delete(k); return pw.keyboard.up(k); },
       // Playwright marks every press of a key that is already down as a repeat.
       hold: async (k, ms) => {
         await pw.keyboard.down(k);
@@ -215,8 +266,8 @@ async function openChromium(opts) {
     mouse: {
       click: (x, y) => pw.mouse.click(x, y),
       move: (x, y) => pw.mouse.move(x, y),
-      down: () => pw.mouse.down(),
-      up: () => pw.mouse.up(),
+      down: () => { buttonDown = true; return pw.mouse.down(); },
+      up: () => { buttonDown = false; return pw.mouse.up(); },
     },
     click: (sel) => pw.click(sel),
     clock: {
@@ -234,9 +285,21 @@ async function openChromium(opts) {
     screenshotOf: (sel) => pw.locator(sel).first().screenshot(),
     /** Runs a script's source in the page as a classic script would, past the page's content policy. */
     addScript: async (source) => { await pw.evaluate(`${source}\n;void 0`); },
-    playwright: pw,
+    get playwright() { handedOut = true; return pw; },
   });
-  return { page, errors, close: () => context.close() };
+  const close = async () => {
+    tab.relay.error = () => {};
+    const keep = tab.reusable && !handedOut && !focusThieves.has(pw) && !pw.isClosed()
+      && context.pages().length === 1 && pw.url() === url
+      && await (async () => {
+        for (const k of down) await pw.keyboard.up(k);
+        if (buttonDown) await pw.mouse.up();
+        return true;
+      })().catch(() => false);
+    if (keep) idleChromiumTabs.push(tab);
+    else await context.close();
+  };
+  return { page, errors, close };
 }
 
 // Headless Chromium tells every page it has the focus unless told not to;
