@@ -5,7 +5,11 @@
 // on the endless word stream. The program runs under Xvfb through its
 // WebDriver server, which types real key events; the median of several runs.
 //
-//   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000]
+// With --step N the tree is also measured every N keys of the run, so the
+// curve shows whether the run's memory levels off (caches filling) or keeps
+// climbing with each key (something kept per key).
+//
+//   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000] [--step 0]
 import { readFile } from 'node:fs/promises';
 import { parseArgs } from 'node:util';
 import { closeAll, openApp } from '../tests/support/driver.js';
@@ -18,12 +22,14 @@ const { values } = parseArgs({
     keys: { type: 'string', default: '5000' },
     lang: { type: 'string', default: 'ug' },
     settle: { type: 'string', default: '3000' },
+    step: { type: 'string', default: '0' },
   },
 });
 const RUNS = Number(values.runs);
 const KEYS = Number(values.keys);
 const LANG = values.lang;
 const SETTLE = Number(values.settle);
+const STEP = Number(values.step) || KEYS;
 const AIM_MIB = 150;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -71,8 +77,15 @@ async function once() {
     await sleep(SETTLE);
     const boot = await treePss(pid);
     await startEndlessTest(page, LANG);
-    await typeCorrectly(page, LANG, KEYS, 100);
-    await sleep(SETTLE);
+    for (let typed = 0; typed < KEYS;) {
+      const n = Math.min(STEP, KEYS - typed);
+      const state = await typeCorrectly(page, LANG, n, 100);
+      typed += n;
+      // Each chunk checks only its own count; the run's total is checked here.
+      if (state.hits < typed || state.misses > 0) throw new Error(`after ${typed} keys: ${state.hits} hits, ${state.misses} misses`);
+      await sleep(SETTLE);
+      if (typed < KEYS) console.log(`  after ${typed} keys: ${fmt(await treePss(pid))}`);
+    }
     const after = await treePss(pid);
     if (errors.length) console.error('page errors:', errors.map(String));
     return { boot, after };
