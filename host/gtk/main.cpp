@@ -57,6 +57,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "yazvil: a second start will not reach this copy: %s\n", lock.listenError().c_str());
   }
 
+  // The page is drawn without acceleration (the web view's policy), yet with
+  // compositing allowed the engine readies the GL display for it while the
+  // web context is made, before any web process starts: on software GL that
+  // is ~150 ms of every start spent ahead of the page. Without it the engine
+  // starts its processes first and that work overlaps them. Set before GTK
+  // starts its threads; a value the learner set is kept.
+  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+
   g_set_prgname(std::string(yazvil::app::kAppId).c_str());
   g_set_application_name(std::string(yazvil::app::kProductName).c_str());
   if (!gtk_init_check(&argc, &argv)) {
