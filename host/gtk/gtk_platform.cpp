@@ -9,8 +9,10 @@
 namespace yazvil::gtk {
 
 std::optional<std::string> GtkPlatform::openUri(const std::string& uri) {
+  g_autoptr(GAppLaunchContext) context = g_app_launch_context_new();
+  for (const auto& name : ownEnvironment_) g_app_launch_context_unsetenv(context, name.c_str());
   g_autoptr(GError) error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), context, &error)) {
     return error ? std::string(error->message) : std::string("no handler");
   }
   return std::nullopt;
@@ -25,7 +27,10 @@ std::optional<std::string> GtkPlatform::relaunch() {
   std::vector<gchar*> argv;
   for (const auto& arg : args) argv.push_back(const_cast<gchar*>(arg.c_str()));
   argv.push_back(nullptr);
-  g_auto(GStrv) env = g_environ_setenv(g_get_environ(), kRelaunchEnv, "1", TRUE);
+  // The new copy decides its own environment as this one did.
+  g_auto(GStrv) env = g_get_environ();
+  for (const auto& name : ownEnvironment_) env = g_environ_unsetenv(env, name.c_str());
+  env = g_environ_setenv(env, kRelaunchEnv, "1", TRUE);
   g_autoptr(GError) error = nullptr;
   if (!g_spawn_async(nullptr, argv.data(), env, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &error)) {
     return error ? std::string(error->message) : std::string("spawn failed");

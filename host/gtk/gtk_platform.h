@@ -19,10 +19,12 @@ inline constexpr const char* kRelaunchEnv = "YAZVIL_RELAUNCH";
 
 class GtkPlatform final : public HostPlatform {
  public:
-  // `args`: the process's arguments as it got them; `quit(code)` ends the
-  // event loop once the current request returns.
-  GtkPlatform(std::vector<std::string> args, std::function<void(int code)> quit)
-      : args_(std::move(args)), quit_(std::move(quit)) {}
+  // `args`: the process's arguments as it got them; `ownEnvironment`: the
+  // variables the host set for itself, kept from the programs `openUri`
+  // starts; `quit(code)` ends the event loop once the current request returns.
+  GtkPlatform(std::vector<std::string> args, std::vector<std::string> ownEnvironment,
+              std::function<void(int code)> quit)
+      : args_(std::move(args)), ownEnvironment_(std::move(ownEnvironment)), quit_(std::move(quit)) {}
 
   std::optional<std::string> openUri(const std::string& uri) override;
   InstallKind installKind() override;
@@ -31,6 +33,7 @@ class GtkPlatform final : public HostPlatform {
 
  private:
   std::vector<std::string> args_;
+  std::vector<std::string> ownEnvironment_;
   std::function<void(int code)> quit_;
 };
 

@@ -46,7 +46,7 @@ constexpr guint kShowAnywayMs = 5000;
 HostWindow::HostWindow(HostOptions options, InstanceLock lock)
     : options_(std::move(options)),
       lock_(std::move(lock)),
-      platform_(options_.args, [this](int code) { quit(code); }),
+      platform_(options_.args, options_.ownEnvironment, [this](int code) { quit(code); }),
       fileDialogs_([this] { return window_ != nullptr ? GTK_WINDOW(window_) : nullptr; }),
       services_(std::string(app::kWindowLabel),
                 mainWindowServices({platform_, background_, transfers_, networkSettingsFromBuild(),

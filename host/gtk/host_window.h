@@ -35,6 +35,9 @@ struct HostOptions {
   bool timing = false;                     // YAZVIL_TIMING: print start-up marks
   bool automation = false;                 // started by WebKitWebDriver (see automation.h)
   gint64 startedAt = 0;                    // g_get_monotonic_time() at entry
+  // Variables the host set for its own engine; a program opened for the
+  // learner (their browser) starts without them.
+  std::vector<std::string> ownEnvironment;
 };
 
 class HostWindow final {

@@ -62,8 +62,13 @@ int main(int argc, char** argv) {
   // web context is made, before any web process starts: on software GL that
   // is ~150 ms of every start spent ahead of the page. Without it the engine
   // starts its processes first and that work overlaps them. Set before GTK
-  // starts its threads; a value the learner set is kept.
-  g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+  // starts its threads; a value the learner set is kept, and ours is not
+  // handed to the learner's browser.
+  std::vector<std::string> ownEnvironment;
+  if (g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE") == nullptr) {
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
+    ownEnvironment.emplace_back("WEBKIT_DISABLE_COMPOSITING_MODE");
+  }
 
   g_set_prgname(std::string(yazvil::app::kAppId).c_str());
   g_set_application_name(std::string(yazvil::app::kProductName).c_str());
@@ -89,6 +94,7 @@ int main(int argc, char** argv) {
   options.timing = g_getenv("YAZVIL_TIMING") != nullptr;
   options.automation = yazvil::gtk::automationRequested(args);
   options.startedAt = startedAt;
+  options.ownEnvironment = std::move(ownEnvironment);
   try {
     yazvil::gtk::HostWindow host(std::move(options), std::move(std::get<yazvil::InstanceLock>(acquired)));
     return host.run();

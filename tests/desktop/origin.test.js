@@ -205,6 +205,9 @@ test('a link that targets a new window opens in the system browser, once', async
     while ((await desk.home.opened()).length === 0 && Date.now() < deadline) await sleep(200);
     await sleep(1000);
     assert.deepEqual(await desk.home.opened(), ['https://example.org/from-yazvil?x=1']);
+    // The program's own engine setting stays with it; one the learner set is theirs.
+    const learners = process.env.WEBKIT_DISABLE_COMPOSITING_MODE;
+    assert.deepEqual(await desk.home.openedEnv(), [learners === undefined ? {} : { WEBKIT_DISABLE_COMPOSITING_MODE: learners }]);
   } finally {
     await app.stop();
   }

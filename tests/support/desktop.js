@@ -89,8 +89,11 @@ export async function makeHome() {
   await mkdir(path.join(data, 'applications'), { recursive: true });
   await mkdir(config, { recursive: true });
   const browser = path.join(dir, 'fake-browser.mjs');
+  const openedEnv = path.join(dir, 'opened-env.txt');
+  // It also notes the engine settings it was started with, which belong to the program, not to the learner's browser.
   await writeFile(browser, `#!${process.execPath}\nimport { appendFileSync } from 'node:fs';\n` +
-    `appendFileSync(${JSON.stringify(opened)}, process.argv[2] + '\\n');\n`);
+    `appendFileSync(${JSON.stringify(opened)}, process.argv[2] + '\\n');\n` +
+    `appendFileSync(${JSON.stringify(openedEnv)}, JSON.stringify(Object.fromEntries(Object.entries(process.env).filter(([k]) => k === 'WEBKIT_DISABLE_COMPOSITING_MODE'))) + '\\n');\n`);
   await chmod(browser, 0o755);
   await writeFile(path.join(data, 'applications', 'yazvil-test-browser.desktop'),
     `[Desktop Entry]\nType=Application\nName=Test Browser\nExec=${browser} %u\nNoDisplay=true\n` +
@@ -102,6 +105,8 @@ export async function makeHome() {
     env: { HOME: dir, XDG_DATA_HOME: data, XDG_CONFIG_HOME: config, XDG_CACHE_HOME: path.join(dir, 'cache') },
     profile: path.join(data, 'com.inkvale.yazvil'),
     opened: async () => (await readFile(opened, 'utf8').catch(() => '')).split('\n').filter(Boolean),
+    // The engine setting each opened address's browser started with, one object per opening.
+    openedEnv: async () => (await readFile(openedEnv, 'utf8').catch(() => '')).split('\n').filter(Boolean).map((l) => JSON.parse(l)),
     // Retried: a program whose driver has just ended may still be writing its last files in here.
     cleanup: () => rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }),
   };
