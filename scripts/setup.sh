@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 # Debian packages the project needs to build, run and test.
 DEB_PACKAGES=(
-  chromium xvfb xdotool x11-utils imagemagick
+  chromium xvfb xdotool x11-utils x11-xkb-utils imagemagick
   cmake g++ pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev libbrotli-dev
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libzip-dev libgtest-dev
   fonts-noto-color-emoji

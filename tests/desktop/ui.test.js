@@ -81,6 +81,11 @@ test('the UI runs in full under its content policy: fonts, styles set by script,
 
 test('keys typed on the X server are accepted by the practice', async () => {
   const home = await desk.makeHome();
+  // The learner's own layout on the display, so each letter is a key of the
+  // map. Without it xdotool maps a letter onto a spare key for a moment and
+  // puts the key back; a program that reads the key after that, as a loaded
+  // machine makes it, sees "Unidentified".
+  await x(desk.display, 'setxkbmap', '-layout', 'cn', '-variant', 'ug');
   const app = await desk.launch(home, {
     script: probe(`
       const at = window.__yv.typing.getState().i;
@@ -98,16 +103,13 @@ test('keys typed on the X server are accepted by the practice', async () => {
     assert.equal([...expected].length, 3);
     const [win] = await appWindows(desk.display);
     await x(desk.display, 'xdotool', 'windowfocus', '--sync', win);
-    // xdotool types a letter the key map lacks by mapping it onto a spare
-    // key for the moment; the next letter's mapping can overtake the
-    // program's reading of this one (it read two "خ" for "اخ"), so each
-    // letter waits until the practice has taken the one before.
     for (const [n, letter] of [...expected].entries()) {
       await x(desk.display, 'xdotool', 'type', '--', letter);
       await app.waitForLine((l) => l.endsWith(`probe:done ${n + 1}`), 30_000);
     }
   } finally {
     await app.stop();
+    await x(desk.display, 'setxkbmap', '-layout', 'us');
   }
 });
 
