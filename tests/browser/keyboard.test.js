@@ -167,20 +167,28 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     const { page, close } = await openApp(engine);
     await page.evaluate(() => window.__yv.typing.stopPractice());
     await kb(page, (m) => m.renderKeyboard('en'));
+    // What a key shows: the glyph in its centre, the one in its corner and
+    // whether the Shift mark is drawn. Both places of both glyphs are always
+    // there; the ones shown are those with ink.
     const centre = (code) => page.$eval(keySel(code), (e) => {
-      const big = [...e.querySelectorAll('.k-main, .k-shift')].find((s) => getComputedStyle(s).position === 'static');
-      const mark = getComputedStyle(e, '::before').content;
-      return { big: big ? big.textContent : null, mark };
+      const inked = (el, pseudo) => !!el && getComputedStyle(el, pseudo).color !== 'rgba(0, 0, 0, 0)';
+      const main = e.querySelector('.k-main');
+      const shift = e.querySelector('.k-shift');
+      const traded = !!main?.dataset.shift;
+      const big = traded && inked(main, '::before') ? main.dataset.shift : inked(main) ? main.textContent : null;
+      const corner = traded && inked(main, '::after') ? main.dataset.base : inked(shift) ? shift.textContent : null;
+      return { big, corner, mark: inked(e, '::before') };
     });
     await kb(page, (m) => m.setNextKey('A'));
-    assert.deepEqual(await centre('KeyA'), { big: 'a', mark: '"⇧"' }); // letter pair: one glyph
+    assert.deepEqual(await centre('KeyA'), { big: 'a', corner: null, mark: true }); // letter pair: one glyph
     await kb(page, (m) => m.setNextKey('!'));
-    assert.deepEqual(await centre('Digit1'), { big: '!', mark: '"⇧"' });
-    assert.deepEqual(await centre('Digit2'), { big: '2', mark: 'none' });
+    assert.deepEqual(await centre('Digit1'), { big: '!', corner: '1', mark: true });
+    assert.deepEqual(await centre('Digit2'), { big: '2', corner: '@', mark: false });
     await kb(page, (m) => m.setNextKey(null));
+    assert.deepEqual(await centre('Digit1'), { big: '1', corner: '!', mark: false });
 
     const flipped = () => page.$$eval('#keyboard .key.has-shift', (els) => els.filter((e) => (
-      getComputedStyle(e.querySelector('.k-shift')).position === 'static')).length);
+      getComputedStyle(e.querySelector('.k-main'), '::before').color !== 'rgba(0, 0, 0, 0)')).length);
     const state = async () => ({
       held: await page.$eval('#keyboard', (e) => e.classList.contains('shift-held')),
       pressed: await marked(page, 'pressed'),
@@ -203,7 +211,8 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     }
     // Letter keys have no shifted glyph part, so they never flip.
     await page.keyboard.down('Shift');
-    assert.equal(await page.$eval(`${keySel('KeyA')} .k-main`, (e) => getComputedStyle(e).position), 'static');
+    assert.deepEqual(await centre('KeyA'), { big: 'a', corner: null, mark: false });
+    assert.deepEqual(await centre('Digit1'), { big: '!', corner: '1', mark: false });
     await page.keyboard.up('Shift');
     await close();
   });
@@ -307,6 +316,28 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
       return glows.map((g) => [g.getAnimations().length, getComputedStyle(g).display, getComputedStyle(g).opacity]);
     });
     assert.deepEqual(rested, [[0, 'block', '1'], [0, 'block', '1']]);
+    await close();
+  });
+
+  test('while keys come briskly the lit key glows steadily at the pulse\'s first step; a pause brings the pulse back', async () => {
+    const { page, close } = await openApp(engine, { clock: {} });
+    await page.evaluate(() => window.__yv.typing.startPractice({ mode: 'custom', lang: 'en', text: 'asdf' }));
+    const glow = () => page.evaluate(() => {
+      const g = document.querySelector('#keyboard .key.next > .k-glow');
+      return {
+        brisk: document.getElementById('screen-home').classList.contains('brisk'),
+        lit: g.parentElement.dataset.code, pulses: g.getAnimations().length, opacity: getComputedStyle(g).opacity,
+      };
+    });
+    // Two keys at once on the page's clock: the second comes briskly.
+    await page.keyboard.press('KeyA');
+    await page.keyboard.press('KeyS');
+    assert.deepEqual(await glow(), { brisk: true, lit: 'KeyD', pulses: 0, opacity: '0.35' });
+    await page.clock.runFor(150);
+    assert.equal((await glow()).brisk, true, '150 ms after the last key');
+    await page.clock.runFor(100);
+    const paused = await glow();
+    assert.deepEqual([paused.brisk, paused.lit, paused.pulses], [false, 'KeyD', 1]);
     await close();
   });
 
