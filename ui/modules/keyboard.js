@@ -51,15 +51,9 @@ function keyElement(cap, full) {
     if (cap.rtl && name !== 'k-latin') s.dir = 'rtl';
     s.textContent = text;
     el.append(s);
-    return s;
   };
   if (cap.showShift) part('k-shift', cap.shift);
-  const main = part('k-main', cap.base);
-  if (cap.showShift) {
-    // The glyphs in their traded places while Shift is held (see the style).
-    main.dataset.shift = cap.shift;
-    main.dataset.base = cap.base;
-  }
+  part('k-main', cap.base);
   if (full && cap.latin) part('k-latin', cap.latin);
   return el;
 }
