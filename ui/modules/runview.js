@@ -382,7 +382,12 @@ export function states() {
 function setStat(id, name, text) {
   if (shown[name] === text) return;
   shown[name] = text;
-  $(id).textContent = text;
+  // The figure's own text node changed in place: replacing the node (as
+  // textContent does) makes WebKit rebuild its boxes on every keystroke.
+  const el = $(id);
+  const node = el.firstChild;
+  if (node && node.nodeType === Node.TEXT_NODE && !node.nextSibling) node.data = text;
+  else el.textContent = text;
 }
 
 /** The live speed, rounded to a whole number. */
