@@ -310,6 +310,28 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await close();
   });
 
+  test('while keys come briskly the lit key glows steadily at the pulse\'s first step; a pause brings the pulse back', async () => {
+    const { page, close } = await openApp(engine, { clock: {} });
+    await page.evaluate(() => window.__yv.typing.startPractice({ mode: 'custom', lang: 'en', text: 'asdf' }));
+    const glow = () => page.evaluate(() => {
+      const g = document.querySelector('#keyboard .key.next > .k-glow');
+      return {
+        brisk: document.getElementById('screen-home').classList.contains('brisk'),
+        lit: g.parentElement.dataset.code, pulses: g.getAnimations().length, opacity: getComputedStyle(g).opacity,
+      };
+    });
+    // Two keys at once on the page's clock: the second comes briskly.
+    await page.keyboard.press('KeyA');
+    await page.keyboard.press('KeyS');
+    assert.deepEqual(await glow(), { brisk: true, lit: 'KeyD', pulses: 0, opacity: '0.35' });
+    await page.clock.runFor(150);
+    assert.equal((await glow()).brisk, true, '150 ms after the last key');
+    await page.clock.runFor(100);
+    const paused = await glow();
+    assert.deepEqual([paused.brisk, paused.lit, paused.pulses], [false, 'KeyD', 1]);
+    await close();
+  });
+
   test('a keystroke neither rebuilds the board nor touches more than the keys it changes', async () => {
     const { page, close } = await openApp(engine);
     await page.evaluate(() => window.__yv.typing.startPractice({ mode: 'custom', lang: 'en', text: 'aB c' }));

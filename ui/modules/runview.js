@@ -17,6 +17,9 @@ import { formatTime } from './typingrules.js';
 import { wordRuns, wordCells, wordElement, cellSpans, paintStates } from './textpaint.js';
 
 const RETIRE_LINES = 8;
+// Words past the expected one whose geometry is measured ahead in idle time,
+// so a keystroke reaching a new word reads no layout.
+const MEASURE_AHEAD = 6;
 
 const $ = (id) => document.getElementById(id);
 
@@ -54,6 +57,10 @@ let drawnTo = 0;
 // The run whose idle work is queued; a new drawing clears it, so a queued
 // job never touches a newer run.
 let idleRun = null;
+// The word the last measuring ahead started from (its index), -1 for none.
+let aheadFrom = -1;
+// The box's placement as last written, so a keystroke writes only what moved.
+const placed = { x: null, y: null, width: null, height: null };
 
 function appendWords(from) {
   const chars = run.chars;
@@ -103,6 +110,8 @@ export function draw(r) {
   mixed.clear();
   liveStart = 0;
   idleRun = null;
+  aheadFrom = -1;
+  for (const k of Object.keys(placed)) placed[k] = null;
   appendWords(0);
   fit();
   display.scrollTop = 0;
@@ -145,6 +154,8 @@ export function fit() {
   paint(true);
   lastScrollTop = -1;
   scrollToCurrent(true);
+  aheadFrom = -1;
+  measureAhead();
 }
 
 /**
@@ -215,11 +226,16 @@ function placeBox() {
   }
   box.hidden = false;
   box.classList.toggle('err', !!missed[k]);
-  const s = box.style;
-  s.left = `${g.left + left}px`;
-  s.top = `${g.top}px`;
-  s.width = `${width}px`;
-  s.height = `${g.height}px`;
+  // Moved by a transform, which needs no layout; its size changes only when
+  // the letter's does.
+  const x = g.left + left;
+  if (x !== placed.x || g.top !== placed.y) {
+    placed.x = x;
+    placed.y = g.top;
+    box.style.transform = `translate(${x}px, ${g.top}px)`;
+  }
+  if (width !== placed.width) box.style.width = `${(placed.width = width)}px`;
+  if (g.height !== placed.height) box.style.height = `${(placed.height = g.height)}px`;
 }
 
 /** Repaints what changed since the last call and moves the box. */
@@ -280,7 +296,21 @@ function whenIdle() {
     drawPending();
     retireTypedLines();
     void live.offsetHeight;
+    const cur = wordOf[run.i];
+    if (!cur) return;
+    for (const w of words.slice(cur.index, cur.index + MEASURE_AHEAD + 1)) {
+      geometry(w);
+      if (w.cells.length > 1) measure(w);
+    }
   });
+}
+
+/** Has the words the learner reaches next measured in idle time, once per word reached. */
+function measureAhead() {
+  const cur = wordOf[run.i];
+  if (!cur || cur.index === aheadFrom) return;
+  aheadFrom = cur.index;
+  whenIdle();
 }
 
 /** The run's text grew at its end: its words come in idle time. */
@@ -307,6 +337,7 @@ export function markCurrent() {
   if (run.i < run.chars.length && !wordOf[run.i]) drawPending();
   if (wordOf[run.i]) dirty.add(wordOf[run.i]);
   paint();
+  measureAhead();
 }
 
 function reducedMotion() {
@@ -351,7 +382,12 @@ export function states() {
 function setStat(id, name, text) {
   if (shown[name] === text) return;
   shown[name] = text;
-  $(id).textContent = text;
+  // The figure's own text node changed in place: replacing the node (as
+  // textContent does) makes WebKit rebuild its boxes on every keystroke.
+  const el = $(id);
+  const node = el.firstChild;
+  if (node && node.nodeType === Node.TEXT_NODE && !node.nextSibling) node.data = text;
+  else el.textContent = text;
 }
 
 /** The live speed, rounded to a whole number. */

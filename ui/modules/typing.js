@@ -31,6 +31,7 @@ let run = null;
 let timerId = null;
 let lastKeyAt = -Infinity;
 let brisk = false;
+let briskTimer = null;
 
 /* ---------- practice sources ---------- */
 
@@ -148,14 +149,33 @@ function tick() {
   view.showSpeed(run.stats(now).wpm);
 }
 
+function setBrisk(on) {
+  brisk = on;
+  document.getElementById('screen-home')?.classList.toggle('brisk', on);
+}
+
+/**
+ * Ends `brisk` once no key has come for BRISK_MS, so a learner who stops
+ * sees the fades and the lit key's pulse again. One timer per pause, not per
+ * keystroke: it waits out whatever is left of the pause when it fires early.
+ */
+function briskEnds() {
+  const left = lastKeyAt + BRISK_MS - performance.now();
+  if (left > 0) briskTimer = setTimeout(briskEnds, left);
+  else {
+    briskTimer = null;
+    setBrisk(false);
+  }
+}
+
 /** Marks the home screen `brisk` while keys come faster than BRISK_MS apart. */
 function keepPace() {
   const at = performance.now();
   const fast = at - lastKeyAt < BRISK_MS;
   lastKeyAt = at;
-  if (fast === brisk) return;
-  brisk = fast;
-  document.getElementById('screen-home')?.classList.toggle('brisk', fast);
+  if (!fast || brisk) return;
+  setBrisk(true);
+  if (briskTimer === null) briskTimer = setTimeout(briskEnds, BRISK_MS);
 }
 
 function feed(cands, code, now = performance.now()) {
