@@ -47,6 +47,52 @@ export function fuzzCounts(text) {
 }
 
 /**
+ * What a failed suite's log says went wrong, in a few lines for the end of
+ * the run (CI keeps only the terminal): each failing test with its place and
+ * the head of its error, CTest's and the fuzzer's list of failures, and
+ * otherwise the log's last lines (a build that broke, a crash).
+ */
+export function failureDigest(text, { errorLines = 8, maxLines = 80, tailLines = 20 } = {}) {
+  const lines = text.split('\n');
+  const out = [];
+  for (let i = 0; i < lines.length; i++) {
+    const head = /^(\s*)not ok \d+ - (.*)$/.exec(lines[i]);
+    if (!head) continue;
+    // The yaml block under the line: up to the indented "..." that ends it.
+    const indent = head[1];
+    const block = [];
+    for (let j = i + 1; j < lines.length && lines[j] !== `${indent}  ...`; j++) block.push(lines[j].slice(indent.length + 2));
+    // A file or group that failed only through its tests adds nothing to theirs.
+    if (block.some((l) => /^failureType: '(subtestsFailed)'$/.test(l))) continue;
+    out.push(`not ok - ${head[2]}`);
+    const where = block.find((l) => l.startsWith('location: '));
+    if (where) out.push(`  ${where}`);
+    const error = block.findIndex((l) => /^error: /.test(l));
+    if (error >= 0) {
+      const first = block[error].replace(/^error: (\|-?|>-?)?\s*/, '');
+      const rest = [];
+      for (const l of block.slice(error + 1)) {
+        if (!/^\s/.test(l)) break;
+        rest.push(l.trim());
+      }
+      const shown = [first, ...rest].filter(Boolean);
+      out.push(...shown.slice(0, errorLines).map((l) => `  ${l}`));
+      if (shown.length > errorLines) out.push(`  ... ${shown.length - errorLines} more lines in the log`);
+    }
+  }
+  const ctest = lines.indexOf('The following tests FAILED:');
+  if (ctest >= 0) {
+    for (const l of lines.slice(ctest + 1)) {
+      if (!/^\s+\d+ - /.test(l)) break;
+      out.push(`not ok - ${l.trim()}`);
+    }
+  }
+  out.push(...lines.filter((l) => /^fuzz: (\S+ FAILED|no harness named)/.test(l)));
+  if (!out.length) return lines.filter((l, i) => l.trim() || i < lines.length - 1).slice(-tailLines);
+  return out.length > maxLines ? [...out.slice(0, maxLines), `... ${out.length - maxLines} more lines`] : out;
+}
+
+/**
  * A suite of node:test files. `jobs` files run at once (the WebKit and
  * desktop files one at a time: each runs the real program, and two of them
  * beside the other suites load the two cores until programs take half a
@@ -231,6 +277,7 @@ async function runSuite(suite) {
   const bad = code !== 0 || !counts || counts.failed > 0;
   return {
     log, status: bad ? 'failed' : 'ok', counts,
+    digest: bad ? failureDigest(Buffer.concat(chunks).toString('utf8')) : [],
     note: bad && counts && counts.failed === 0 ? `exited with ${code}` : (counts ? '' : 'no summary in the log'),
   };
 }
@@ -278,6 +325,10 @@ async function main() {
   console.log(`\n${'-'.repeat(96)}`);
   for (const r of results) console.log(line(r, t0));
   console.log(line({ name: 'all', status: failed ? 'failed' : 'ok', counts: total, wall: Date.now() - t0 }, t0));
+  for (const r of results.filter((x) => x.digest?.length)) {
+    console.log(`\n${r.name}: what failed (the whole output is in ${r.log})`);
+    for (const l of r.digest) console.log(`  ${l}`);
+  }
   stopAll();
   return failed ? 1 : 0;
 }

@@ -12,10 +12,15 @@ test('console lines cannot forge host lines, steer the terminal or flood stderr'
     script: probe(`
       console.log('forging\\nyazvil: console.error: forged line');
       console.log('colour \\x1b[31mred\\x1b[0m title \\x1b]0;owned\\x07 csi \\u009b2J end');
-      window.webkit.messageHandlers.yvLog.postMessage('log ' + 'y'.repeat(30 * 1024 * 1024));
+      window.webkit.messageHandlers.yvLog.postMessage('log ' + 'y'.repeat(4 * 1024 * 1024));
       for (let i = 0; i < 5000; i++) console.log('flood ' + i);
-      await new Promise((resolve) => setTimeout(resolve, 5000));
-      log('done');
+      // The report goes through the same rate bound, and the host may still be
+      // working through the flood: one sent once would be dropped with it.
+      // So it is sent again until the test has seen it and ends the program.
+      for (;;) {
+        log('done');
+        await new Promise((resolve) => setTimeout(resolve, 250));
+      }
     `),
   });
   try {

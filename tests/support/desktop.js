@@ -201,9 +201,13 @@ export async function launch(home, display, { exe = EXE, args = [], script = nul
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const lines = [];
+  // When each line came, for a timeout's report: a late line and a missing one look alike otherwise.
+  const started = Date.now();
+  const times = [];
   const waiters = new Set();
   const onLine = (line) => {
     lines.push(line);
+    times.push(Date.now() - started);
     for (const w of waiters) w();
   };
   readline.createInterface({ input: child.stderr }).on('line', onLine);
@@ -232,7 +236,8 @@ export async function launch(home, display, { exe = EXE, args = [], script = nul
         };
         const timer = setTimeout(() => {
           waiters.delete(check);
-          reject(new Error(`timed out waiting for ${test}; output so far:\n${lines.join('\n')}`));
+          const shown = lines.map((l, i) => `+${(times[i] / 1000).toFixed(1)}s ${l}`);
+          reject(new Error(`timed out after ${timeout / 1000} s waiting for ${test}; output so far:\n${shown.join('\n')}`));
         }, timeout);
         if (!check()) waiters.add(check);
       });

@@ -3,7 +3,7 @@
 // report a failing suite as passed.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { ctestCounts, fuzzCounts, parseArgs, schedule, tapCounts } from '../../scripts/run-tests.mjs';
+import { ctestCounts, failureDigest, fuzzCounts, parseArgs, schedule, tapCounts } from '../../scripts/run-tests.mjs';
 
 const TAP_END = `ok 12 - practice · webkit
   ---
@@ -143,4 +143,44 @@ test('after a failure no new suite starts, those under way finish, and a later b
   assert.deepEqual(all.map((r) => r.status), ['failed', 'ok', 'ok', 'failed']);
   assert.ok(!k.events.includes('start tsan'));
   assert.match(all[3].note, /build failed/);
+});
+
+test('a failed suite is summed up by what failed and where, not by its whole log', () => {
+  const tap = `# Subtest: typing · webkit
+    # Subtest: a word is drawn joined
+    not ok 1 - a word is drawn joined
+      ---
+      duration_ms: 12.5
+      location: '/repo/tests/browser/typing.test.js:40:3'
+      failureType: 'testCodeFailure'
+      error: |-
+        letters stand apart
+        + actual - expected
+        line 3
+        line 4
+      code: 'ERR_ASSERTION'
+      ...
+    ok 2 - the box moves
+not ok 1 - typing · webkit
+  ---
+  duration_ms: 40.1
+  type: 'suite'
+  failureType: 'subtestsFailed'
+  error: '1 subtest failed'
+  ...
+# pass 1
+# fail 1
+`;
+  const cases = [
+    [tap, { errorLines: 3 }, [
+      'not ok - a word is drawn joined',
+      "  location: '/repo/tests/browser/typing.test.js:40:3'",
+      '  letters stand apart', '  + actual - expected', '  line 3', '  ... 1 more lines in the log',
+    ]],
+    [CTEST_FAILED, {}, ['not ok - 3 - A.Fail (Failed)']],
+    ['fuzz: url: 15 s, no fault\nfuzz: console FAILED (crash-1234)\n', {}, ['fuzz: console FAILED (crash-1234)']],
+    // Nothing a test runner wrote: a build that broke is shown by its last lines.
+    ['a\nb\nerror: no member named x\nmake: *** [all] Error 2\n', { tailLines: 2 }, ['error: no member named x', 'make: *** [all] Error 2']],
+  ];
+  for (const [text, options, expected] of cases) assert.deepEqual(failureDigest(text, options), expected);
 });
