@@ -9,6 +9,7 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { ENGINES, suite, openApp, closeAll, keysFor } from '../support/driver.js';
+import { until } from '../support/wait.js';
 import { execFile } from 'node:child_process';
 import { chmod, copyFile, mkdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -240,9 +241,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
       assert.equal(await focused(page), 'btn-update-now');
       await page.keyboard.press('Enter');
       await page.waitForFunction(() => !document.getElementById('update-progress').classList.contains('hidden'));
-      if (engine === 'webkit') {
-        for (let i = 0; i < 100 && await downloads() === before; i++) await new Promise((r) => setTimeout(r, 50));
-      }
+      if (engine === 'webkit') await until(async () => await downloads() !== before);
       assert.equal(await downloads(), before + 1);
       assert.deepEqual(errors, []);
     } finally {
@@ -411,7 +410,7 @@ describe(suite(import.meta, 'webkit: feedback through the real host'), { skip: !
       const posts = () => server.requests.filter((r) => r.path === '/api/app-feedback').length;
       const count = posts();
       await page.click('#btn-send-feedback');
-      for (let i = 0; i < 100 && posts() === count; i++) await new Promise((r) => setTimeout(r, 50));
+      await until(() => posts() !== count);
       assert.equal(posts(), count + 1);
       assert.equal(await page.textContent('#btn-send-feedback'), 'Sending…');
       // A second send while it runs sends nothing more.

@@ -16,6 +16,7 @@ import path from 'node:path';
 import { after, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 import { ROOT, sleep } from '../support/desktop.js';
+import { until } from '../support/wait.js';
 
 const run = promisify(execFile);
 const APP_ID = 'com.inkvale.yazvil';
@@ -220,11 +221,9 @@ describe('the desktop entry starts the program whatever its folder is called', (
       assert.doesNotMatch(validation.stdout, /error/);
 
       await run('gio', ['launch', entry], { env: f.env });
-      let ran = '';
-      for (let i = 0; i < 100 && !ran.endsWith('\n'); i++) {
-        await sleep(50);
-        ran = await readFile(record, 'utf8').catch(() => '');
-      }
+      // Both lines: the recorder writes them one at a time.
+      await until(async () => (await readFile(record, 'utf8').catch(() => '')).split('\n').length > 2);
+      const ran = await readFile(record, 'utf8').catch(() => '');
       assert.equal(ran, `${path.join(f.dir, 'yazvil')}\n0\n`);
     });
   }

@@ -12,7 +12,8 @@ import path from 'node:path';
 import { after, before, test } from 'node:test';
 import { promisify } from 'node:util';
 import { lockTestBuild } from '../support/testbuild.js';
-import { desktopFixture, probe, ROOT, sleep, startTestServer, TEST_FIXTURES as FIXTURES } from '../support/desktop.js';
+import { desktopFixture, probe, ROOT, startTestServer, TEST_FIXTURES as FIXTURES } from '../support/desktop.js';
+import { until } from '../support/wait.js';
 
 const run = promisify(execFile);
 const EXE = path.join(ROOT, 'build', 'host-test', 'yazvil');
@@ -129,11 +130,7 @@ test('an update is found, downloaded, verified and started, and the program ends
     if (events.length) assert.deepEqual(events[0], { event: 'Started', data: { contentLength: size } });
     assert.ok(events.slice(1).every((e) => e.event === 'Progress' || e.event === 'Finished'));
     assert.ok(events.slice(1).reduce((sum, e) => sum + (e.data?.chunkLength ?? 0), 0) <= size);
-    let text = '';
-    for (let i = 0; i < 100 && !text; i++) {
-      text = await readFile(recorded, 'utf8').catch(() => '');
-      if (!text) await sleep(100);
-    }
+    const text = await until(() => readFile(recorded, 'utf8').catch(() => ''), { every: 100 });
     const lines = text.trim().split('\n');
     assert.deepEqual(lines.slice(0, -1), ['/P', '/UPDATE', '/R', '/ARGS']);
     assert.match(path.basename(lines.at(-1)), /^Yazvil-1\.2\.0-updater-[A-Za-z0-9]{6}$/);

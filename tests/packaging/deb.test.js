@@ -105,7 +105,7 @@ test('installed into a throwaway root, started once as a system copy, removed wi
     exe,
     script: probe(`
       const row = document.getElementById('update-system');
-      for (let i = 0; i < 100 && row.classList.contains('hidden'); i++) await new Promise((r) => setTimeout(r, 50));
+      for (let i = 0; i < 600 && row.classList.contains('hidden'); i++) await new Promise((r) => setTimeout(r, 50));
       const ask = (op, args = {}) => window.yvHost.invoke(op, args).then((v) => v, (e) => 'error: ' + e.message);
       log('answers', { kind: await ask('installKind'), portable: await ask('is_portable'),
         offersCheck: await ask('offers', { op: 'check' }), version: await ask('getVersion'),

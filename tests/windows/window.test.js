@@ -8,6 +8,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, afterEach, test } from 'node:test';
 import { desktopFixture, sleep, TITLE, x } from '../support/desktop.js';
+import { until } from '../support/wait.js';
 import { BUILD, startWine, windowsPath, winePrefix } from './wine.js';
 
 const desk = desktopFixture({ home: false });
@@ -93,7 +94,7 @@ test('relaunch starts a new copy that takes over the profile, and the old one en
   await run.waitForLine((l) => l === 'shell: exit 0');
   await run.waitForLine((l, i) => i > at && l.startsWith('shell: window'));
   // Two windows only while the old copy ends; then one, the new copy's.
-  for (let i = 0; i < 50 && (await ownWindow()).length !== 1; i++) await sleep(100);
+  await until(async () => (await ownWindow()).length === 1, { every: 100 });
   const windows = await ownWindow();
   assert.equal(windows.length, 1);
   await closeWindow(windows[0]);
