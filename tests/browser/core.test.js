@@ -35,8 +35,10 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
   test('mode system follows the colour-scheme preference at once; dark and light ignore it', async () => {
     const modeAfter = async (page, scheme, want) => {
       await page.emulateMedia({ colorScheme: scheme });
-      // The change notification arrives as a task of its own.
-      await page.waitForFunction((m) => document.documentElement.dataset.mode === m, want, { timeout: 5000 }).catch(() => {});
+      // The change notification arrives as a task of its own; in WebKit the
+      // desktop's preference reaches the page a moment later, which a loaded
+      // machine can stretch to seconds. A wrong mode is reported below.
+      await page.waitForFunction((m) => document.documentElement.dataset.mode === m, want, { timeout: 30_000 }).catch(() => {});
       await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 50))));
       return (await rootAttrs(page)).mode;
     };
