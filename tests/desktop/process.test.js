@@ -38,12 +38,22 @@ test('a page that asks for a relaunch ten times on every start never runs more t
       }
     `),
   });
+  // A copy starts the next through GLib, which forks twice: for a moment the
+  // middle process, and the new one before its exec, carry the copy's
+  // executable and environment without being copies. A process counts
+  // once it has lasted half a second; every copy lives far longer, booting
+  // its page before it asks for anything.
+  const firstSeen = new Map();
   const seen = new Set();
   let most = 0;
   try {
     const deadline = Date.now() + starts * 30_000;
     while (app.reports('settled').length === 0 && Date.now() < deadline) {
-      const now = await copies(mark);
+      const at = Date.now();
+      const now = (await copies(mark)).filter((pid) => {
+        if (!firstSeen.has(pid)) firstSeen.set(pid, at);
+        return at - firstSeen.get(pid) >= 500;
+      });
       now.forEach((pid) => seen.add(pid));
       most = Math.max(most, now.length);
       await sleep(100);
