@@ -262,7 +262,10 @@ TEST(HttpClient, TrustsOnlyItsCaAndGivesUpAtTheTimeLimit) {
     yazvil::httpRequest({server.caFile(), ""}, request);
     ADD_FAILURE() << "no time limit";
   } catch (const yazvil::HttpError& e) {
-    EXPECT_NE(std::string(e.what()).find("timed out"), std::string::npos) << e.what();
+    // The limit can run out in the TLS handshake ("SSL connection timeout")
+    // on a loaded machine, or while waiting for the body ("timed out").
+    const std::string what = e.what();
+    EXPECT_TRUE(what.find("timed out") != std::string::npos || what.find("timeout") != std::string::npos) << what;
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
 }
