@@ -9,6 +9,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 import { desktopFixture, sleep, x } from '../support/desktop.js';
+import { until } from '../support/wait.js';
 import { BUILD, startWine, winePrefix } from './wine.js';
 
 const desk = desktopFixture({ home: false });
@@ -40,11 +41,10 @@ for (const { language, locale, title, begins } of cases) {
     const said = await run.waitForLine((l) => l.startsWith('yazvil: '));
     assert.ok(said.startsWith(`yazvil: ${begins}`), said);
     assert.ok(said.includes('WebView2 Runtime'), said);
-    let box = [];
-    for (let i = 0; i < 100 && box.length === 0; i++) {
-      box = await visibleWindows(title);
-      if (!box.length) await sleep(100);
-    }
+    const box = await until(async () => {
+      const shown = await visibleWindows(title);
+      return shown.length ? shown : null;
+    }, { every: 100 }) ?? [];
     assert.equal(box.length, 1, 'one message box shows');
     await sleep(500); // let it paint before the picture
     await mkdir(SHOTS, { recursive: true });

@@ -135,11 +135,7 @@ test('an update starts the setup with /P /UPDATE /R /ARGS and the running argume
     });
     assert.ok((await run.waitForLine((l) => l.startsWith('shell: setup '))).endsWith('started'));
     assert.equal(await run.exitCode(), 0);
-    let recorded = null;
-    for (let i = 0; i < 100 && !recorded; i++) {
-      recorded = await readFile(log, 'utf8').catch(() => null);
-      if (!recorded) await sleep(100);
-    }
+    const recorded = await until(() => readFile(log, 'utf8').catch(() => null), { every: 100 });
     assert.ok(recorded, 'the setup never ran');
     const { args, folder } = JSON.parse(recorded);
     assert.deepEqual(args, ['/P', '/UPDATE', '/R', '/ARGS', ...running.slice(1)]);
