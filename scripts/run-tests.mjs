@@ -63,7 +63,7 @@ export function failureDigest(text, { errorLines = 8, maxLines = 80, tailLines =
     const block = [];
     for (let j = i + 1; j < lines.length && lines[j] !== `${indent}  ...`; j++) block.push(lines[j].slice(indent.length + 2));
     // A file or group that failed only through its tests adds nothing to theirs.
-    if (block.some((l) => /^failureType: '(subtestsFailed)'$/.test(l))) continue;
+    if (block.some((l) => /^failureType: 'subtestsFailed'$/.test(l))) continue;
     out.push(`not ok - ${head[2]}`);
     const where = block.find((l) => l.startsWith('location: '));
     if (where) out.push(`  ${where}`);
@@ -273,11 +273,12 @@ async function runSuite(suite) {
   onOutput(`$ ${suite.command.join(' ')}\n`);
   const code = await run(suite.command, { cwd: suite.cwd, env: suite.env, onOutput, nice: suite.nice });
   await new Promise((r) => file.end(r));
-  const counts = suite.count(Buffer.concat(chunks).toString('utf8'));
+  const text = Buffer.concat(chunks).toString('utf8');
+  const counts = suite.count(text);
   const bad = code !== 0 || !counts || counts.failed > 0;
   return {
     log, status: bad ? 'failed' : 'ok', counts,
-    digest: bad ? failureDigest(Buffer.concat(chunks).toString('utf8')) : [],
+    digest: bad ? failureDigest(text) : [],
     note: bad && counts && counts.failed === 0 ? `exited with ${code}` : (counts ? '' : 'no summary in the log'),
   };
 }
