@@ -9,7 +9,9 @@
 // curve shows whether the run's memory levels off (caches filling) or keeps
 // climbing with each key (something kept per key).
 //
-//   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000] [--step 0]
+//   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000] [--step 0] [--exe PATH]
+//
+// --exe measures another build of the program, for a side-by-side run.
 import { readFile } from 'node:fs/promises';
 import { parseArgs } from 'node:util';
 import { closeAll, openApp } from '../tests/support/driver.js';
@@ -23,6 +25,7 @@ const { values } = parseArgs({
     lang: { type: 'string', default: 'ug' },
     settle: { type: 'string', default: '3000' },
     step: { type: 'string', default: '0' },
+    exe: { type: 'string' },
   },
 });
 const RUNS = Number(values.runs);
@@ -71,7 +74,7 @@ const fmt = ({ total, own, byName }) => `${total.toFixed(1)} MiB (` +
   Object.entries(byName).map(([n, v]) => `${n} ${v.toFixed(1)}`).join(', ') + `; private ${own.toFixed(1)})`;
 
 async function once() {
-  const { page, errors, close } = await openApp('webkit', { data: { settings: { lang: LANG, sound: { on: false } } } });
+  const { page, errors, close } = await openApp('webkit', { ...(values.exe ? { exe: values.exe } : {}), data: { settings: { lang: LANG, sound: { on: false } } } });
   try {
     const pid = await programPid();
     await sleep(SETTLE);
