@@ -676,6 +676,42 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await close();
   });
 
+  test('reaching a new line at the end of the drawn text, the display scrolls on once the next words come', async () => {
+    const { page, close } = await openApp(engine, { reducedMotion: true });
+    const base = Array.from({ length: 20 }, () => 'type the words as they come').join(' ');
+    const rows = await page.evaluate(async (text) => {
+      const { startPractice } = await import('/modules/typing.js');
+      const d = document.getElementById('text-display');
+      const lh = parseFloat(getComputedStyle(d).lineHeight);
+      const shown = Math.round(d.clientHeight / lh);
+      // The line the expected letter must reach for the display to scroll,
+      // found on the whole text, then the text cut a few letters after its
+      // start: the drawn text ends on that line.
+      const line = Math.ceil(shown / 2);
+      startPractice({ mode: 'custom', lang: 'en', text });
+      const cells = [...d.querySelectorAll('.char')];
+      const k = cells.findIndex((w) => Math.round(w.offsetTop / lh) >= line);
+      const start = Array.from(cells.slice(0, k).map((w) => w.textContent).join('')).length;
+      const chars = Array.from(text).slice(0, start + 5);
+      startPractice({ mode: 'test', lang: 'en', durationSec: 3600, text: chars.join(''),
+        stream: (n) => Array.from({ length: n }, () => 'more').join(' ') });
+      // Typed in one go, so the appended words wait for idle time.
+      const { bus } = await import('/modules/bus.js');
+      for (const char of chars.slice(0, start + 1)) bus.emit('virtual-key', { char, code: '' });
+      const top = d.getBoundingClientRect().top + d.clientTop;
+      const row = () => Math.floor((d.querySelector('.wbox').getBoundingClientRect().top + 1 - top) / lh);
+      await new Promise((r) => requestAnimationFrame(r));
+      const short = row();
+      await new Promise((r) => setTimeout(r, 400));
+      return { shown, short, after: row(), i: window.__yv.typing.getState().i, start };
+    }, base);
+    assert.equal(rows.i, rows.start + 1, 'every key counted');
+    assert.ok(rows.shown >= 2, `${rows.shown} lines shown`);
+    assert.equal(rows.after, Math.ceil(rows.shown / 2) - 1, `the expected letter's row once the words came (${JSON.stringify(rows)})`);
+    assertWholeLines(await fitOf(page), 'scrolled on');
+    await close();
+  });
+
   test('a practice source plugs a mode in: its label, title, stars and next button, with no change to the engine', async () => {
     const { page, errors, close } = await openApp(engine);
     await page.evaluate(async () => {

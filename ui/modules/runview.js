@@ -44,6 +44,9 @@ let layoutGen = 0;
 // Last texts written to the live statistics, so a keystroke writes only what changed.
 const shown = { wpm: null, acc: null, time: null, err: null };
 let lastScrollTop = -1;
+// The last scroll stopped short at the end of the drawn text (an endless
+// text's next words are still to come): it goes on once they are drawn.
+let scrollShort = false;
 // The block that holds the words from words[liveStart] on; typed lines
 // before it sit in blocks of their own (see retireTypedLines), the newest
 // last: { el, start (the index of its first word) }.
@@ -112,6 +115,7 @@ export function draw(r) {
   mixed.clear();
   liveStart = 0;
   past = [];
+  scrollShort = false;
   idleRun = null;
   aheadFrom = -1;
   for (const k of Object.keys(placed)) placed[k] = null;
@@ -306,7 +310,12 @@ function dropScrolledOut() {
 
 /** Words for text appended since the last drawing; a no-op when there is none. */
 function drawPending() {
-  if (drawnTo < run.chars.length) appendWords(drawnTo);
+  if (drawnTo >= run.chars.length) return;
+  appendWords(drawnTo);
+  if (scrollShort) {
+    lastScrollTop = -1;
+    scrollToCurrent();
+  }
 }
 
 function requestIdle(fn) {
@@ -394,6 +403,7 @@ export function scrollToCurrent(instant = false) {
   // A new line: typed lines may have gathered enough to move out.
   whenIdle();
   const display = $('text-display');
+  scrollShort = target > display.scrollHeight - display.clientHeight;
   display.scrollTo({ top: target, behavior: instant || reducedMotion() ? 'instant' : 'smooth' });
 }
 
