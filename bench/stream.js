@@ -21,12 +21,9 @@ export function startEndlessTest(page, lang) {
 export async function typeCorrectly(page, lang, count, batch) {
   let sent = 0;
   while (sent < count) {
-    // From the drawn cells, not the display's text: a long run keeps only
-    // its last screens of typed words in the document.
     const ahead = await page.evaluate((n) => {
-      const cells = window.__yv.typing.textStates();
-      const at = cells.findIndex((c) => c.state === 'current');
-      return cells.slice(at, at + n).map((c) => c.ch).join('');
+      const s = window.__yv.typing.getState();
+      return Array.from(document.getElementById('text-display').textContent).slice(s.i, s.i + n).join('');
     }, batch);
     const keys = (await keysFor(page, lang, ahead)).slice(0, Math.min(batch, count - sent));
     await page.keyboard.pressAll(keys);

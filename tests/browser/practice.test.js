@@ -629,53 +629,6 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await close();
   });
 
-  test('a long run keeps only its last typed lines in the document, and nothing on screen moves when older ones go', async () => {
-    const { page, close } = await openApp(engine, { viewport: { width: 720, height: 560 }, reducedMotion: true });
-    const text = Array.from({ length: 90 }, () => 'type the words as they come').join(' ');
-    await start(page, { mode: 'custom', lang: 'en', text });
-    // Keys from the on-screen keyboard, fed inside the page in steps, with
-    // idle time after each step: what the view does away from keystrokes.
-    const drops = await page.evaluate(async (all) => {
-      const { bus } = await import('/modules/bus.js');
-      const d = document.getElementById('text-display');
-      const shown = () => {
-        const view = d.getBoundingClientRect();
-        const b = d.querySelector('.wbox').getBoundingClientRect();
-        const words = [...d.querySelectorAll('.char')].map((w) => [w.textContent, w.getBoundingClientRect()])
-          .filter(([, r]) => r.bottom > view.top && r.top < view.bottom)
-          .map(([t, r]) => [t, Math.round(r.left), Math.round(r.top)]);
-        return { words, box: [Math.round(b.left), Math.round(b.top), Math.round(b.width)], count: d.querySelectorAll('.char').length };
-      };
-      const chars = Array.from(all);
-      const found = [];
-      for (let at = 0; at < chars.length - 40 && found.length < 2; at += 30) {
-        for (const char of chars.slice(at, at + 30)) bus.emit('virtual-key', { char, code: '' });
-        await new Promise((r) => requestAnimationFrame(r));
-        const before = shown();
-        await new Promise((r) => setTimeout(r, 400));
-        const after = shown();
-        if (after.count < before.count) found.push({ before, after, past: d.querySelectorAll(':scope > .past').length });
-      }
-      return found;
-    }, text);
-    assert.equal(drops.length, 2, 'older typed lines were dropped twice');
-    for (const { before, after, past } of drops) {
-      assert.equal(past, 1, 'the newest typed block stays');
-      assert.deepEqual(after.words, before.words, 'the words shown stand where they stood');
-      assert.deepEqual(after.box, before.box, 'the box stands where it stood');
-    }
-    assertWholeLines(await fitOf(page), 'after the drops');
-    // The run still knows every cell and its state; the learner goes on.
-    const cells = await states(page);
-    assert.equal(cells.length, Array.from(text).length);
-    assert.ok(cells.slice(0, 500).every((c) => c === 'done'), 'the typed cells, dropped or not, are done');
-    const { i } = await state(page);
-    await typeText(page, 'en', Array.from(text).slice(i, i + 5).join(''));
-    assert.equal((await state(page)).i, i + 5);
-    assertWholeLines(await fitOf(page), 'typed on');
-    await close();
-  });
-
   test('reaching a new line at the end of the drawn text, the display scrolls on once the next words come', async () => {
     const { page, close } = await openApp(engine, { reducedMotion: true });
     const base = Array.from({ length: 20 }, () => 'type the words as they come').join(' ');

@@ -11,7 +11,7 @@
 // A keystroke touches only the words it changes, the box and the statistics
 // whose text changed; a word's geometry is measured once. Work that no
 // keystroke has to wait for (words of appended text, moving typed lines
-// aside, dropping typed lines long scrolled out) is left for idle time.
+// aside) is left for idle time.
 import { LAYOUTS } from './layouts.js';
 import { formatTime } from './typingrules.js';
 import { wordRuns, wordCells, wordElement, cellSpans, paintStates } from './textpaint.js';
@@ -48,11 +48,9 @@ let lastScrollTop = -1;
 // text's next words are still to come): it goes on once they are drawn.
 let scrollShort = false;
 // The block that holds the words from words[liveStart] on; typed lines
-// before it sit in blocks of their own (see retireTypedLines), the newest
-// last: { el, start (the index of its first word) }.
+// before it sit in blocks of their own (see retireTypedLines).
 let live = null;
 let liveStart = 0;
-let past = [];
 let lineHeight = 0;
 // Whole lines the display shows.
 let lines = 1;
@@ -114,7 +112,6 @@ export function draw(r) {
   dirty.clear();
   mixed.clear();
   liveStart = 0;
-  past = [];
   scrollShort = false;
   idleRun = null;
   aheadFrom = -1;
@@ -271,41 +268,11 @@ function retireTypedLines() {
   const range = document.createRange();
   range.setStartBefore(first.el);
   range.setEndBefore(words[cut].el);
-  const block = document.createElement('div');
-  block.className = 'past';
-  block.append(range.extractContents());
-  live.before(block);
-  past.push({ el: block, start: liveStart });
+  const past = document.createElement('div');
+  past.className = 'past';
+  past.append(range.extractContents());
+  live.before(past);
   liveStart = cut;
-}
-
-/**
- * Drops the typed blocks scrolled out above the newest one, so a long run
- * keeps a few screens of words, not all it typed: every drawn word costs
- * the engine its boxes and style for as long as it stays in the document.
- * The words keep their states (see states()). The content moves up by what
- * was dropped and the display scrolls up as much, so nothing on screen
- * moves; this waits while a scroll is under way, which it would cut short.
- */
-function dropScrolledOut() {
-  if (past.length < 2) return;
-  const display = $('text-display');
-  if (Math.abs(display.scrollTop - lastScrollTop) > 0.5) return;
-  const keep = past.at(-1).el;
-  const height = keep.offsetTop - past[0].el.offsetTop;
-  // Only blocks wholly above the view go.
-  if (keep.offsetTop > lastScrollTop || height <= 0) return;
-  for (const { el } of past.slice(0, -1)) el.remove();
-  for (let n = past[0].start; n < past.at(-1).start; n++) {
-    const w = words[n];
-    mixed.delete(w);
-    w.el = w.geo = w.spans = null;
-  }
-  past = past.slice(-1);
-  lastScrollTop -= height;
-  display.scrollTop = lastScrollTop;
-  layoutGen++;
-  placeBox();
 }
 
 /** Words for text appended since the last drawing; a no-op when there is none. */
@@ -337,7 +304,6 @@ function whenIdle() {
     idleRun = null;
     drawPending();
     retireTypedLines();
-    dropScrolledOut();
     void live.offsetHeight;
     const cur = wordOf[run.i];
     if (!cur) return;
