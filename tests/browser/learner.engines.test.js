@@ -10,6 +10,7 @@ import { describe, test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { ENGINES, suite, openApp, closeAll, keysFor } from '../support/driver.js';
 import { colorsSettled } from './colors.js';
+import { until } from '../support/wait.js';
 
 after(closeAll);
 
@@ -331,6 +332,10 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
         for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) if (await page.tooltips() > 0) return true;
         return false;
       };
+      await page.evaluate(() => {
+        window.__moved = null;
+        addEventListener('pointermove', (e) => { window.__moved = [e.clientX, e.clientY]; }, true);
+      });
       await page.pointer.move(x - 60, y + 80);
       await page.pointer.move(x, y);
       assert.equal(await tooltipWithin(5000), true, 'resting on the button shows its tooltip');
@@ -338,6 +343,16 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
       // A hand on the mouse is never quite still.
       await page.pointer.move(x + 2, y + 1);
       await page.pointer.move(x + 3, y + 2);
+      // The desktop asks the web view for a tooltip on a move and answers
+      // with the text the page last gave it; on a loaded machine that is
+      // the old title once more, until the page has had the move and says
+      // there is none. What counts is what the page says once it has it.
+      const had = await until(async () => {
+        const at = await page.evaluate(() => window.__moved);
+        return !!at && Math.abs(at[0] - (x + 3)) <= 2 && Math.abs(at[1] - (y + 2)) <= 2;
+      });
+      assert.ok(had, 'the page had the moves');
+      await until(async () => (await page.tooltips()) === 0);
       assert.equal(await tooltipWithin(2500), false, 'no tooltip after the press');
       assert.deepEqual(await attrs(), [null, 'Restart'], 'the button keeps its name meanwhile');
       await page.pointer.move(x, y + 200);
