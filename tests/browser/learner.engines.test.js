@@ -16,7 +16,6 @@ after(closeAll);
 
 // ⟨…⟩ stands for a left-to-right isolate in the expected texts.
 const iso = (s) => s.replace(/⟨/g, '\u2066').replace(/⟩/g, '\u2069');
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 /** Starts lesson 1-1 of `lang` on the first 20 characters of its drill; answers that text. */
 function startShortLesson(page, lang) {
@@ -328,10 +327,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
     const attrs = () => page.$eval('#btn-restart', (b) => [b.getAttribute('title'), b.getAttribute('aria-label')]);
     if (engine === 'webkit') {
-      const tooltipWithin = async (ms) => {
-        for (const end = Date.now() + ms; Date.now() < end; await sleep(100)) if (await page.tooltips() > 0) return true;
-        return false;
-      };
+      const tooltipWithin = (ms) => until(async () => (await page.tooltips()) > 0, { timeout: ms, every: 100 });
       await page.evaluate(() => {
         window.__moved = null;
         addEventListener('pointermove', (e) => { window.__moved = [e.clientX, e.clientY]; }, true);
