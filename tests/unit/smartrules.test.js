@@ -130,6 +130,16 @@ test('the same history and seed give the same text; another seed another text; a
   }
 });
 
+test('a new learner\'s text trains every letter it picked, whatever the seed', () => {
+  // Seeds where one shared list of words left a letter out of the text.
+  for (const lang of LANGS) {
+    for (let seed = 1; seed <= 300; seed++) {
+      const { text, trained } = smartText(lang, {}, seededRandom(seed));
+      assert.equal(trained.length, FOCUS, `${lang}, seed ${seed}: ${text}`);
+    }
+  }
+});
+
 test('ranking puts the unknown letters first and keeps a random order only among equals', () => {
   const ranked = rankLetters(['a', 'b', 'c', 'd'], { a: { hit: 50, miss: 0 }, b: { hit: 5, miss: 5 } }, {}, seededRandom(5));
   assert.deepEqual(new Set(ranked.slice(0, 2).map((r) => r.ch)), new Set(['c', 'd']));

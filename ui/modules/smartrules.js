@@ -124,23 +124,27 @@ export function smartText(lang, { lessons, errorMap, speedMap } = {}, random = M
   const ranked = rankLetters(letters, errorMap, speedMap, random);
   const weak = ranked.slice(0, FOCUS).map((r) => r.ch);
   const holds = (w, chs) => chs.some((c) => w.includes(c));
-  const focus = [];
-  for (const ch of weak) {
+  // Each weak letter keeps its own list, and the focus items take the
+  // letters in turn: one shared list let a letter with few words go undrawn,
+  // and the text then trained fewer letters than it picked.
+  const focus = weak.map((ch) => {
     const own = words.filter((w) => w.includes(ch));
-    focus.push(...(own.length ? own : groupsFor(lang, ch, letters, random)));
-  }
+    return own.length ? own : groupsFor(lang, ch, letters, random);
+  });
   let easy = words.filter((w) => !holds(w, weak));
-  if (!easy.length) easy = [...focus];
-  const bags = { focus: [], easy: [] };
+  if (!easy.length) easy = focus.flat();
+  const bags = new Map();
   const draw = (name, list) => {
-    if (!bags[name].length) bags[name] = shuffle(list, random);
-    return bags[name].pop();
+    if (!bags.get(name)?.length) bags.set(name, shuffle(list, random));
+    return bags.get(name).pop();
   };
   const items = [];
   let running = 0;
+  let turn = 0;
   while (running <= TEXT_CHARS) {
-    const name = items.length % 3 === 2 ? 'easy' : 'focus';
-    const list = name === 'easy' ? easy : focus;
+    const k = items.length % 3 === 2 ? -1 : turn++ % focus.length;
+    const name = k < 0 ? 'easy' : `focus ${k}`;
+    const list = k < 0 ? easy : focus[k];
     let item = draw(name, list);
     // A refilled bag may start with the word just typed: not twice in a row.
     if (item === items[items.length - 1] && new Set(list).size > 1) item = draw(name, list);
