@@ -553,6 +553,8 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     const box = d.querySelector('.wbox').getBoundingClientRect();
     const cut = [];
     for (const w of d.querySelectorAll('.char')) {
+      // Typed lines far above the view have no boxes (shelved).
+      if (!w.getClientRects().length) continue;
       const r = w.getBoundingClientRect();
       const lineTop = Math.floor((r.top + r.height / 2 - top + d.scrollTop) / lh) * lh - d.scrollTop;
       const shows = lineTop + lh > 0.5 && lineTop < d.clientHeight - 0.5;
@@ -611,21 +613,88 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     await start(page, { mode: 'custom', lang: 'en', text });
     const geometry = () => page.evaluate(() => {
       const d = document.getElementById('text-display');
-      return [...d.querySelectorAll('.char')].map((c) => [Math.round(c.offsetLeft), Math.round(c.offsetTop)]);
+      return [...d.querySelectorAll('.char')].map((c) => [Math.round(c.offsetLeft), Math.round(c.offsetTop), c.getClientRects().length > 0]);
     });
     await typeText(page, 'en', text.slice(0, 680));
     // The move is idle-time work.
     await page.waitForFunction(() => document.querySelector('#text-display > .past'));
-    const blocks = await page.$$eval('#text-display > :not(.wbox)', (els) => els.map((e) => e.className));
+    const blocks = await page.$$eval('#text-display > :not(.wbox)', (els) => els.map((e) => e.classList[0]));
     assert.ok(blocks.length >= 2 && blocks.at(-1) === 'live' && blocks[0] === 'past', blocks.join());
+    // Cells of blocks shelved far above the view have no place (the next
+    // test); every other one is compared.
     const split = await geometry();
+    const drawn = split.filter((g) => g[2]);
     // The same cells laid out as one block stand exactly where they stood.
     await page.evaluate(() => {
       const d = document.getElementById('text-display');
       const all = [...d.querySelectorAll('.char')];
       d.replaceChildren(...all);
     });
-    assert.deepEqual(split, await geometry());
+    const whole = await geometry();
+    assert.ok(drawn.length > 20, `${drawn.length} cells to compare`);
+    assert.deepEqual(drawn, whole.filter((_, k) => split[k][2]));
+    await close();
+  });
+
+  test('typed lines far above the view give up their boxes but keep their room: nothing shown moves, the text stays whole, a new text size still shows whole lines', async () => {
+    const { page, close } = await openApp(engine, { viewport: { width: 720, height: 560 }, reducedMotion: true });
+    const text = Array.from({ length: 40 }, () => 'type the words as they come').join(' ');
+    // Shelving is idle-time work, done when the expected letter reaches a
+    // new line: typed in steps until a block is shelved.
+    const typeUntilShelved = async () => {
+      await start(page, { mode: 'custom', lang: 'en', text });
+      for (let at = 0; at < 900; at += 60) {
+        await typeText(page, 'en', text.slice(at, at + 60));
+        if (await page.evaluate(() => !!document.querySelector('#text-display > .past.shelved'))) return at + 60;
+      }
+      throw new Error('no block shelved');
+    };
+    let typed = await typeUntilShelved();
+    const view = () => page.evaluate(() => {
+      const d = document.getElementById('text-display');
+      const cells = [...d.querySelectorAll('.char')];
+      return {
+        text: d.textContent,
+        shelvedBoxes: [...d.querySelectorAll('.shelved .char')].filter((c) => c.getClientRects().length).length,
+        shelvedWords: d.querySelectorAll('.shelved .char').length,
+        drawn: cells.filter((c) => c.getClientRects().length).map((c) => [c.offsetLeft, c.offsetTop]),
+        scrollTop: d.scrollTop,
+      };
+    });
+    const shelved = await view();
+    assert.equal(shelved.text, text, 'every word stays in the document');
+    assert.ok(shelved.shelvedWords > 20, `${shelved.shelvedWords} words shelved`);
+    assert.equal(shelved.shelvedBoxes, 0, 'shelved words have no boxes');
+    assertWholeLines(await fitOf(page), 'shelved');
+    // Laid out again in full, the drawn words stand exactly where they stood.
+    await page.evaluate(() => {
+      for (const b of document.querySelectorAll('#text-display > .shelved')) {
+        b.classList.remove('shelved');
+        b.style.blockSize = '';
+      }
+    });
+    const full = await view();
+    assert.deepEqual(full.drawn.slice(-shelved.drawn.length), shelved.drawn);
+    assert.equal(full.scrollTop, shelved.scrollTop);
+
+    // Shelved again, then the text size changes: the view still shows whole
+    // lines, the expected letter on its line, and typing goes on.
+    typed = await typeUntilShelved();
+    for (const size of ['large', 'small']) {
+      await page.evaluate((f) => window.__yv.store.update('fontSize', f), size);
+      assertWholeLines(await fitOf(page), `shelved, ${size} text`);
+      // Every block starts on a whole line of the new height, so the lines
+      // shown are whole ones.
+      const phases = await page.evaluate(() => {
+        const d = document.getElementById('text-display');
+        const lh = parseFloat(getComputedStyle(d).lineHeight);
+        return [...d.querySelectorAll(':scope > .past, :scope > .live')].map((b) => Math.round(b.offsetTop) % Math.round(lh));
+      });
+      assert.deepEqual(phases, phases.map(() => 0), `${size} text: block tops off the lines`);
+    }
+    await typeText(page, 'en', text.slice(typed, typed + 80));
+    assert.equal((await state(page)).hits, typed + 80);
+    assertWholeLines(await fitOf(page), 'typed on');
     await close();
   });
 

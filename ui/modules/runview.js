@@ -153,6 +153,8 @@ export function fit() {
     inline.blockSize = inline.minBlockSize = size;
     if (lines * lineHeight + borders > height) inline.maxBlockSize = size;
   }
+  // Shelved blocks stay whole lines of the new height.
+  for (const el of display.querySelectorAll(':scope > .shelved')) el.style.blockSize = `${Number(el.dataset.lines) * lineHeight}px`;
   layoutGen++;
   for (const w of mixed) dirty.add(w);
   paint(true);
@@ -275,6 +277,25 @@ function retireTypedLines() {
   liveStart = cut;
 }
 
+/**
+ * Typed blocks wholly above the shown lines (and a line more) keep their
+ * height, in whole lines, but lose their words' boxes: the engine then keeps
+ * no layout or paint for text the learner has left behind, so a long run's
+ * layout does not grow with every line, while nothing below moves and the
+ * words stay in the document.
+ */
+function shelveTypedBlocks() {
+  const top = $('text-display').scrollTop - lineHeight;
+  for (let el = live.previousElementSibling; el?.classList.contains('past'); el = el.previousElementSibling) {
+    // Older blocks than a shelved one are shelved already.
+    if (el.classList.contains('shelved')) break;
+    if (el.offsetTop + el.offsetHeight > top) continue;
+    el.dataset.lines = String(Math.round(el.offsetHeight / lineHeight));
+    el.style.blockSize = `${Number(el.dataset.lines) * lineHeight}px`;
+    el.classList.add('shelved');
+  }
+}
+
 /** Words for text appended since the last drawing; a no-op when there is none. */
 function drawPending() {
   if (drawnTo >= run.chars.length) return;
@@ -304,6 +325,7 @@ function whenIdle() {
     idleRun = null;
     drawPending();
     retireTypedLines();
+    shelveTypedBlocks();
     void live.offsetHeight;
     const cur = wordOf[run.i];
     if (!cur) return;
