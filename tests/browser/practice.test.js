@@ -638,7 +638,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
 
   test('typed lines far above the view give up their boxes but keep their room: nothing shown moves, the text stays whole, a new text size still shows whole lines', async () => {
     const { page, close } = await openApp(engine, { viewport: { width: 720, height: 560 }, reducedMotion: true });
-    const text = Array.from({ length: 40 }, () => 'type the words as they come').join(' ');
+    const text = Array.from({ length: 40 }, () => LONG.en).join(' ');
     // Shelving is idle-time work, done when the expected letter reaches a
     // new line: typed in steps until a block is shelved.
     const typeUntilShelved = async () => {
@@ -700,7 +700,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
 
   test('reaching a new line at the end of the drawn text, the display scrolls on once the next words come', async () => {
     const { page, close } = await openApp(engine, { reducedMotion: true });
-    const base = Array.from({ length: 20 }, () => 'type the words as they come').join(' ');
+    const base = Array.from({ length: 20 }, () => LONG.en).join(' ');
     const rows = await page.evaluate(async (text) => {
       const { startPractice } = await import('/modules/typing.js');
       const d = document.getElementById('text-display');

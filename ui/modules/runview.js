@@ -154,7 +154,7 @@ export function fit() {
     if (lines * lineHeight + borders > height) inline.maxBlockSize = size;
   }
   // Shelved blocks stay whole lines of the new height.
-  for (const el of display.querySelectorAll(':scope > .shelved')) el.style.blockSize = `${Number(el.dataset.lines) * lineHeight}px`;
+  for (const el of display.querySelectorAll(':scope > .shelved')) sizeShelved(el);
   layoutGen++;
   for (const w of mixed) dirty.add(w);
   paint(true);
@@ -291,9 +291,14 @@ function shelveTypedBlocks() {
     if (el.classList.contains('shelved')) break;
     if (el.offsetTop + el.offsetHeight > top) continue;
     el.dataset.lines = String(Math.round(el.offsetHeight / lineHeight));
-    el.style.blockSize = `${Number(el.dataset.lines) * lineHeight}px`;
+    sizeShelved(el);
     el.classList.add('shelved');
   }
+}
+
+/** A shelved block's height: its lines, as many as it had when shelved, in today's line height. */
+function sizeShelved(el) {
+  el.style.blockSize = `${Number(el.dataset.lines) * lineHeight}px`;
 }
 
 /** Words for text appended since the last drawing; a no-op when there is none. */

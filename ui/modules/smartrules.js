@@ -133,21 +133,20 @@ export function smartText(lang, { lessons, errorMap, speedMap } = {}, random = M
   });
   let easy = words.filter((w) => !holds(w, weak));
   if (!easy.length) easy = focus.flat();
+  // A shuffled bag per list, refilled when it runs out.
   const bags = new Map();
-  const draw = (name, list) => {
-    if (!bags.get(name)?.length) bags.set(name, shuffle(list, random));
-    return bags.get(name).pop();
+  const draw = (list) => {
+    if (!bags.get(list)?.length) bags.set(list, shuffle(list, random));
+    return bags.get(list).pop();
   };
   const items = [];
   let running = 0;
   let turn = 0;
   while (running <= TEXT_CHARS) {
-    const k = items.length % 3 === 2 ? -1 : turn++ % focus.length;
-    const name = k < 0 ? 'easy' : `focus ${k}`;
-    const list = k < 0 ? easy : focus[k];
-    let item = draw(name, list);
+    const list = items.length % 3 === 2 ? easy : focus[turn++ % focus.length];
+    let item = draw(list);
     // A refilled bag may start with the word just typed: not twice in a row.
-    if (item === items[items.length - 1] && new Set(list).size > 1) item = draw(name, list);
+    if (item === items[items.length - 1] && new Set(list).size > 1) item = draw(list);
     items.push(item);
     running += length(item) + 1;
   }
