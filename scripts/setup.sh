@@ -15,8 +15,10 @@ DEB_PACKAGES=(
 command -v node >/dev/null || DEB_PACKAGES+=(nodejs npm)
 [ -f scripts/packages.extra ] && mapfile -t -O ${#DEB_PACKAGES[@]} DEB_PACKAGES < <(grep -v '^#' scripts/packages.extra | tr -s ' \n' '\n' | grep .)
 
-# One query for them all: a query per package costs seconds.
-installed=" $(dpkg-query -W -f='${Package}:${Status}\n' "${DEB_PACKAGES[@]}" 2>/dev/null |
+# One query for them all: a query per package costs seconds. dpkg-query
+# fails when it has never heard of a package, as on a fresh machine; the
+# packages it does know are still listed, and the rest are missing.
+installed=" $( { dpkg-query -W -f='${Package}:${Status}\n' "${DEB_PACKAGES[@]}" 2>/dev/null || true; } |
   sed -n 's/^\([^:]*\):install ok installed$/\1/p' | tr '\n' ' ')"
 missing=()
 for p in "${DEB_PACKAGES[@]}"; do
