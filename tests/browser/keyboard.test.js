@@ -87,7 +87,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     const { page, close } = await openApp(engine);
     const cap = (code) => page.$eval(keySel(code), (e) => ({
       cls: e.className,
-      parts: [...e.children].filter((c) => c.className !== 'k-glow').map((c) => [c.className, c.textContent, c.dir || '']),
+      parts: [...e.children].filter((c) => !['k-glow', 'k-edge'].includes(c.className)).map((c) => [c.className, c.textContent, c.dir || '']),
     }));
     const cases = [
       ['ug', 'BracketLeft', 'key f-r5 has-shift', [['k-shift', '»', 'rtl'], ['k-main', ']', 'rtl']]],

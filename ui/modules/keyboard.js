@@ -67,12 +67,15 @@ function buildBoard(container, language, full) {
     rowEl.className = 'kb-row ' + row.marker;
     for (const cap of row.keys) {
       const el = keyElement(cap, full);
-      // The practice board's glow layer, shown and pulsing while the key is
-      // lit (see the style): lighting a key then changes only its class.
+      // The practice board's layers (see the style): the outer edge, which
+      // a press fades, and the glow, shown and pulsing while the key is lit.
+      // Lighting or pressing a key then changes only its class.
       if (full) {
-        const glow = document.createElement('span');
-        glow.className = 'k-glow';
-        el.append(glow);
+        for (const name of ['k-edge', 'k-glow']) {
+          const layer = document.createElement('span');
+          layer.className = name;
+          el.append(layer);
+        }
       }
       map.set(cap.code, el);
       rowEl.append(el);
