@@ -34,6 +34,9 @@ const LANG = values.lang;
 const SETTLE = Number(values.settle);
 const STEP = Number(values.step) || KEYS;
 const AIM_MIB = 150;
+// A run's length must not grow the program: after the run, within this much
+// of after boot, in PSS and in private memory alike.
+const GROWTH_AIM_MIB = 3;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -112,3 +115,6 @@ const ownAfter = median(results.map((r) => r.after.own));
 console.log(`median of ${RUNS} (load ${await loadAverage()}): PSS after boot ${boot.toFixed(1)} MiB, after ${KEYS} keys ${after.toFixed(1)} MiB ` +
   `(aim under ${AIM_MIB} MiB: ${verdict(boot)}, ${verdict(after)}); growth with the run ${(after - boot).toFixed(1)} MiB; ` +
   `private ${ownBoot.toFixed(1)} -> ${ownAfter.toFixed(1)} MiB`);
+const grown = Math.max(after - boot, ownAfter - ownBoot);
+console.log(`growth with the run: PSS ${(after - boot).toFixed(1)} MiB, private ${(ownAfter - ownBoot).toFixed(1)} MiB ` +
+  `(aim within ${GROWTH_AIM_MIB} MiB: ${grown <= GROWTH_AIM_MIB ? 'met' : 'NOT met'})`);

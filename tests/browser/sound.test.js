@@ -4,6 +4,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { ENGINES, suite, openApp, closeAll } from '../support/driver.js';
+import { until } from '../support/wait.js';
 
 after(closeAll);
 
@@ -229,7 +230,7 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
       await close();
     });
 
-    test('sound off: the press still makes the context, but nothing plays', async () => {
+    test('sound off: the press still makes the context, held suspended, and nothing plays until sound is on', async () => {
       const { page, close } = await openApp(engine, {
         initScript: instrumentAudio,
         data: { settings: { sound: { on: false, type: 'mech', volume: 70 } } },
@@ -240,6 +241,38 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
         assert.equal(r.contexts, 1);
         assert.deepEqual(r.sources, [], op);
       }
+      await page.keyboard.press('KeyK');
+      assert.equal(await until(async () => (await liveContext(page)) === 'suspended' && 'suspended'), 'suspended',
+        'a context that can only play silence does not keep the audio output busy');
+
+      // Switching sound on, as the settings panel does: the preview is heard.
+      await page.evaluate(() => window.__yv.store.update('sound.on', true));
+      assert.deepEqual((await play(page, 'preview')).sources, ['noise', 'square', 'noise', 'square', 'noise', 'square']);
+      assert.equal(await until(async () => (await liveContext(page)) === 'running' && 'running'), 'running');
+      await page.evaluate(() => window.__yv.store.update('sound.on', false));
+      assert.equal(await until(async () => (await liveContext(page)) === 'suspended' && 'suspended'), 'suspended',
+        'switching sound off suspends the context');
+      await close();
+    });
+
+    test('after 10 s without a sound the context rests; the next key press wakes it and is heard', async () => {
+      const { page, errors, close } = await openApp(engine, { initScript: instrumentAudio, clock: {} });
+      await page.keyboard.press('KeyJ');
+      assert.equal(await until(async () => (await liveContext(page)) === 'running' && 'running'), 'running');
+      // Quiet presses (a click) keep it awake too.
+      await page.clock.runFor(6000);
+      await page.mouse.click(5, 300);
+      await page.clock.runFor(6000);
+      assert.equal(await liveContext(page), 'running', '10 s after the click have not gone by');
+      await page.clock.runFor(4500);
+      assert.equal(await until(async () => (await liveContext(page)) === 'suspended' && 'suspended'), 'suspended');
+
+      const before = await page.evaluate(() => window.__audio.sources.length);
+      await page.keyboard.press('KeyK');
+      assert.equal(await until(async () => (await liveContext(page)) === 'running' && 'running'), 'running');
+      assert.ok(await page.evaluate((n) => window.__audio.sources.length > n, before), 'the waking keystroke sounds');
+      assert.equal(await page.evaluate(() => window.__audio.contexts.length), 1);
+      assert.deepEqual(errors, []);
       await close();
     });
 

@@ -2,6 +2,7 @@
 // oscillators, one shared burst of noise, filters and short envelopes; no
 // audio files. The scheduling functions take the context and destination as
 // arguments, so the same voices can be rendered offline as well as live.
+import { bus } from './bus.js';
 import { store } from './store.js';
 import { deepFreeze } from './freeze.js';
 
@@ -11,6 +12,10 @@ const TAIL = 0.02; // the source outlives its envelope by this much
 const MASTER_TAU = 0.01;
 const NOISE_SECONDS = 0.25;
 const PREVIEW_AT = [0, 0.13, 0.26];
+// A running context keeps the platform's audio output busy, a few percent of
+// a core, even while it plays nothing; after this long without a sound it is
+// suspended, and the next press or sound resumes it in a few milliseconds.
+const REST_MS = 10000;
 
 // A voice: a noise burst (`noise: true`, optional biquad `filter`) or a tone
 // (`wave`, `freq`, optional glide target `to`), with its envelope (`peak`,
@@ -163,7 +168,8 @@ let ctx = null;
 let master = null;
 
 // Browsers only let audio start from a user gesture, so the context is made
-// on the first press and resumed on later ones if the platform suspended it.
+// on the first press and resumed on later ones if it was suspended; with
+// sound off it is made all the same, but held suspended.
 function ensureContext() {
   if (!ctx) {
     const AC = window.AudioContext || window.webkitAudioContext;
@@ -177,15 +183,40 @@ function ensureContext() {
     master.gain.value = 0;
     master.connect(ctx.destination);
   }
-  resume();
+  if (store.data.settings.sound.on) resume();
+  else rest();
 }
 
 // One resume at a time: a context the platform keeps suspended would
-// otherwise be asked again on every key press.
+// otherwise be asked again on every key press. A resume asked for while a
+// suspension is under way follows it, so the press's sound is not lost.
 let resuming = null;
+let suspending = null;
+let restTimer = null;
+let lastAwake = -Infinity;
 function resume() {
-  if (ctx.state !== 'suspended' || resuming) return;
-  resuming = ctx.resume().catch(() => {}).finally(() => { resuming = null; });
+  lastAwake = performance.now();
+  if (restTimer === null) restTimer = setTimeout(restWhenQuiet, REST_MS);
+  if (resuming || (ctx.state !== 'suspended' && !suspending)) return;
+  resuming = (suspending || Promise.resolve())
+    .then(() => ctx.resume())
+    .catch(() => {})
+    .finally(() => { resuming = null; });
+}
+
+// One timer per quiet spell, not per keystroke: fired early, it waits out
+// what is left.
+function restWhenQuiet() {
+  const left = lastAwake + REST_MS - performance.now();
+  if (left > 0) restTimer = setTimeout(restWhenQuiet, left);
+  else rest();
+}
+
+function rest() {
+  clearTimeout(restTimer);
+  restTimer = null;
+  if (!ctx || ctx.state !== 'running' || suspending || resuming) return;
+  suspending = ctx.suspend().catch(() => {}).finally(() => { suspending = null; });
 }
 
 // The sound settings when a sound may play now (master volume already set), else null.
@@ -200,6 +231,9 @@ function ready() {
 export function init() {
   window.addEventListener('pointerdown', ensureContext);
   window.addEventListener('keydown', ensureContext);
+  bus.on('settings-changed', (name) => {
+    if (name === 'sound' && !store.data.settings.sound.on) rest();
+  });
 }
 
 /** The sound of one accepted (true) or rejected (false) keystroke. */
