@@ -1,8 +1,10 @@
 // Idle benchmark of the desktop program under Xvfb: the processor time the
 // whole process tree uses over a stretch of rest on the home screen (the
-// next key lit, nothing typed), as a share of one core. Four
+// next key lit, nothing typed), as a share of one core. Five
 // states, each in a program of its own: the window focused; focus on
-// another window; the window minimised; the settings panel open.
+// another window; the window minimised; the settings panel open; and typed,
+// focused after three keys of a practice with sound on, once the sound has
+// had its quiet spell (TYPED_SETTLE_MS), while the run's clock goes on.
 //
 // The lit key breathes a few times and then rests lit, so the focused state
 // measures the program at rest once the settle time has passed.
@@ -20,7 +22,7 @@ const { values } = parseArgs({
     runs: { type: 'string', default: '3' },
     seconds: { type: 'string', default: '10' },
     settle: { type: 'string', default: '3000' },
-    only: { type: 'string', default: 'focused,unfocused,minimised,dialog' },
+    only: { type: 'string', default: 'focused,unfocused,minimised,dialog,typed' },
     exe: { type: 'string', default: EXE },
     base: { type: 'string' },
   },
@@ -29,6 +31,9 @@ const RUNS = Number(values.runs);
 const SECONDS = Number(values.seconds);
 const SETTLE = Number(values.settle);
 const STATES = values.only.split(',');
+// The sound's context rests after 10 s without a sound; the typed state is
+// measured after that.
+const TYPED_SETTLE_MS = 12000;
 
 // Reports the window's focus and visibility as they change (events only: a
 // timer of the probe's own would be counted as the program's).
@@ -65,6 +70,10 @@ async function enter(state, display, win) {
     return 'focus on the root window';
   }
   await x(display, 'xdotool', 'windowfocus', '--sync', win);
+  if (state === 'typed') {
+    await x(display, 'xdotool', 'key', '--delay', '150', 'a', 's', 'd');
+    return 'focused, three keys typed';
+  }
   if (state !== 'minimised') return 'focused';
   await x(display, 'xdotool', 'windowminimize', win).catch(() => {});
   await sleep(300);
@@ -88,7 +97,7 @@ async function once(state, home, display, exe) {
     }
     if (!win) throw new Error('no window');
     const how = await enter(state, display, win);
-    await sleep(SETTLE);
+    await sleep(state === 'typed' ? Math.max(SETTLE, TYPED_SETTLE_MS) : SETTLE);
     const tree = await processTree(app.child.pid);
     const before = await cpuSeconds(tree);
     const t0 = performance.now();
