@@ -184,6 +184,12 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
 
   const setSound = (page, s) => page.evaluate((v) => Object.assign(window.__yv.store.data.settings.sound, v), s);
   const liveContext = (page) => page.evaluate(() => window.__audio.contexts[0]?.state ?? null);
+  // The live context's state once it is `state`, or its last state when it never comes to be.
+  const contextBecomes = async (page, state) => {
+    let last = null;
+    await until(async () => (last = await liveContext(page)) === state);
+    return last;
+  };
 
   describe('the live synthesizer', () => {
     test('nothing plays before the first press; the first key press is heard', async () => {
@@ -242,15 +248,15 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
         assert.deepEqual(r.sources, [], op);
       }
       await page.keyboard.press('KeyK');
-      assert.equal(await until(async () => (await liveContext(page)) === 'suspended' && 'suspended'), 'suspended',
+      assert.equal(await contextBecomes(page, 'suspended'), 'suspended',
         'a context that can only play silence does not keep the audio output busy');
 
       // Switching sound on, as the settings panel does: the preview is heard.
       await page.evaluate(() => window.__yv.store.update('sound.on', true));
       assert.deepEqual((await play(page, 'preview')).sources, ['noise', 'square', 'noise', 'square', 'noise', 'square']);
-      assert.equal(await until(async () => (await liveContext(page)) === 'running' && 'running'), 'running');
+      assert.equal(await contextBecomes(page, 'running'), 'running');
       await page.evaluate(() => window.__yv.store.update('sound.on', false));
-      assert.equal(await until(async () => (await liveContext(page)) === 'suspended' && 'suspended'), 'suspended',
+      assert.equal(await contextBecomes(page, 'suspended'), 'suspended',
         'switching sound off suspends the context');
       await close();
     });
@@ -258,18 +264,18 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     test('after 10 s without a sound the context rests; the next key press wakes it and is heard', async () => {
       const { page, errors, close } = await openApp(engine, { initScript: instrumentAudio, clock: {} });
       await page.keyboard.press('KeyJ');
-      assert.equal(await until(async () => (await liveContext(page)) === 'running' && 'running'), 'running');
+      assert.equal(await contextBecomes(page, 'running'), 'running');
       // Quiet presses (a click) keep it awake too.
       await page.clock.runFor(6000);
       await page.mouse.click(5, 300);
       await page.clock.runFor(6000);
       assert.equal(await liveContext(page), 'running', '10 s after the click have not gone by');
       await page.clock.runFor(4500);
-      assert.equal(await until(async () => (await liveContext(page)) === 'suspended' && 'suspended'), 'suspended');
+      assert.equal(await contextBecomes(page, 'suspended'), 'suspended');
 
       const before = await page.evaluate(() => window.__audio.sources.length);
       await page.keyboard.press('KeyK');
-      assert.equal(await until(async () => (await liveContext(page)) === 'running' && 'running'), 'running');
+      assert.equal(await contextBecomes(page, 'running'), 'running');
       assert.ok(await page.evaluate((n) => window.__audio.sources.length > n, before), 'the waking keystroke sounds');
       assert.equal(await page.evaluate(() => window.__audio.contexts.length), 1);
       assert.deepEqual(errors, []);
