@@ -17,6 +17,11 @@ export const WINE = '/usr/lib/wine/wine64';
 const WINESERVER = '/usr/lib/wine/wineserver64';
 export const BUILD = path.join(ROOT, 'build', 'windows');
 export const STARTUP_TIMEOUT = 60_000; // Wine starts slowly on a small shared machine
+// Making a prefix is Wine's slowest start: on a fresh machine its files are
+// read from disk for the first time, while the gate's other suites load both
+// cores. A quiet machine takes 5 s, a loaded one 11 s; a fresh CI machine
+// once took over a minute.
+export const PREFIX_TIMEOUT = 300_000;
 
 /** The folder Wine shows as `path` (its Z: drive is the root of this system). */
 export const windowsPath = (unixPath) => 'Z:' + unixPath.replaceAll('/', '\\');
@@ -42,7 +47,11 @@ export function winePrefix() {
         WINEDLLOVERRIDES: 'mscoree=;mshtml=',
         LANG: 'C.UTF-8',
       };
-      await run(WINE, ['wineboot', '-i'], { env: prefix.env, timeout: STARTUP_TIMEOUT });
+      const started = Date.now();
+      await run(WINE, ['wineboot', '-i'], { env: prefix.env, timeout: PREFIX_TIMEOUT }).catch((e) => {
+        const why = e.killed ? `did not finish within ${PREFIX_TIMEOUT / 1000} s` : `failed (${e.code ?? e.signal})`;
+        throw new Error(`wineboot -i, making the test prefix, ${why} after ${Date.now() - started} ms:\n${e.stderr ?? ''}`);
+      });
       const user = os.userInfo().username;
       prefix.localAppData = path.join(prefix.dir, 'drive_c', 'users', user, 'AppData', 'Local');
     },
@@ -52,7 +61,8 @@ export function winePrefix() {
       await run(WINESERVER, ['-w'], { env: prefix.env, timeout: 20_000 }).catch(() => {});
     },
   };
-  before(() => prefix.ready(), { timeout: STARTUP_TIMEOUT });
+  // The hook's own bound lies past wineboot's, so a prefix that is late says so.
+  before(() => prefix.ready(), { timeout: PREFIX_TIMEOUT + 10_000 });
   after(async () => {
     if (!prefix.env) return;
     await prefix.endAll();
