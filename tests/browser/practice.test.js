@@ -638,12 +638,12 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
 
   test('typed lines far above the view give up their boxes but keep their room: nothing shown moves, the text stays whole, a new text size still shows whole lines', async () => {
     const { page, close } = await openApp(engine, { viewport: { width: 720, height: 560 }, reducedMotion: true });
-    const text = Array.from({ length: 40 }, () => LONG.en).join(' ');
+    const text = Array.from({ length: 80 }, () => LONG.en).join(' ');
     // Shelving is idle-time work, done when the expected letter reaches a
     // new line: typed in steps until a block is shelved.
     const typeUntilShelved = async () => {
       await start(page, { mode: 'custom', lang: 'en', text });
-      for (let at = 0; at < 900; at += 60) {
+      for (let at = 0; at < 2000; at += 60) {
         await typeText(page, 'en', text.slice(at, at + 60));
         if (await page.evaluate(() => !!document.querySelector('#text-display > .past.shelved'))) return at + 60;
       }
@@ -653,18 +653,24 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
     const view = () => page.evaluate(() => {
       const d = document.getElementById('text-display');
       const cells = [...d.querySelectorAll('.char')];
+      const blocks = [...d.querySelectorAll(':scope > .shelved')];
       return {
         text: d.textContent,
-        shelvedBoxes: [...d.querySelectorAll('.shelved .char')].filter((c) => c.getClientRects().length).length,
-        shelvedWords: d.querySelectorAll('.shelved .char').length,
+        shelvedBlocks: blocks.length,
+        shelvedText: blocks.map((b) => b.textContent).join('').length,
+        shelvedElements: blocks.reduce((n, b) => n + b.querySelectorAll('*').length, 0),
+        shelvedBoxes: blocks.flatMap((b) => [...b.children]).filter((c) => c.getClientRects().length).length,
+        cells: cells.length,
         drawn: cells.filter((c) => c.getClientRects().length).map((c) => [c.offsetLeft, c.offsetTop]),
         scrollTop: d.scrollTop,
       };
     });
     const shelved = await view();
-    assert.equal(shelved.text, text, 'every word stays in the document');
-    assert.ok(shelved.shelvedWords > 20, `${shelved.shelvedWords} words shelved`);
-    assert.equal(shelved.shelvedBoxes, 0, 'shelved words have no boxes');
+    assert.equal(shelved.text, text, 'the display keeps the whole text');
+    assert.ok(shelved.shelvedText > 200, `${shelved.shelvedText} characters shelved`);
+    // A shelved block is one run of text, not an element per word, and has no box.
+    assert.equal(shelved.shelvedElements, shelved.shelvedBlocks, 'elements in the shelved blocks');
+    assert.equal(shelved.shelvedBoxes, 0, 'shelved text has no boxes');
     assertWholeLines(await fitOf(page), 'shelved');
     // Laid out again in full, the drawn words stand exactly where they stood.
     await page.evaluate(() => {

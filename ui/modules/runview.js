@@ -17,6 +17,10 @@ import { formatTime } from './typingrules.js';
 import { wordRuns, wordCells, wordElement, cellSpans, paintStates } from './textpaint.js';
 
 const RETIRE_LINES = 8;
+// Typed lines this far above the shown ones are shelved: the view keeps the
+// expected letter on its middle line, so no window is tall enough to show
+// them again.
+const SHELVE_LINES = 12;
 // Words past the expected one whose geometry is measured ahead in idle time,
 // so a keystroke reaching a new word reads no layout.
 const MEASURE_AHEAD = 6;
@@ -48,9 +52,13 @@ let lastScrollTop = -1;
 // text's next words are still to come): it goes on once they are drawn.
 let scrollShort = false;
 // The block that holds the words from words[liveStart] on; typed lines
-// before it sit in blocks of their own (see retireTypedLines).
+// before it sit in blocks of their own (see retireTypedLines), listed in
+// text order in `past` as { el, from, to } (words[from..to)); those before
+// past[shelvedTo] are shelved.
 let live = null;
 let liveStart = 0;
+let past = [];
+let shelvedTo = 0;
 let lineHeight = 0;
 // Whole lines the display shows.
 let lines = 1;
@@ -112,6 +120,8 @@ export function draw(r) {
   dirty.clear();
   mixed.clear();
   liveStart = 0;
+  past = [];
+  shelvedTo = 0;
   scrollShort = false;
   idleRun = null;
   aheadFrom = -1;
@@ -270,29 +280,38 @@ function retireTypedLines() {
   const range = document.createRange();
   range.setStartBefore(first.el);
   range.setEndBefore(words[cut].el);
-  const past = document.createElement('div');
-  past.className = 'past';
-  past.append(range.extractContents());
-  live.before(past);
+  const block = document.createElement('div');
+  block.className = 'past';
+  block.append(range.extractContents());
+  live.before(block);
+  past.push({ el: block, from: liveStart, to: cut });
   liveStart = cut;
 }
 
 /**
- * Typed blocks wholly above the shown lines (and a line more) keep their
- * height, in whole lines, but lose their words' boxes: the engine then keeps
- * no layout or paint for text the learner has left behind, so a long run's
- * layout does not grow with every line, while nothing below moves and the
- * words stay in the document.
+ * Typed blocks far above the shown lines are shelved: a block keeps its
+ * height, in whole lines, but its words become one hidden run of text. The
+ * engine then keeps no layout, paint or element per word for text the
+ * learner has left behind, so a long run's page does not grow with every
+ * word, while nothing below moves and the display's text stays whole. The
+ * run keeps every cell's state; only the words' elements go.
  */
 function shelveTypedBlocks() {
-  const top = $('text-display').scrollTop - lineHeight;
-  for (let el = live.previousElementSibling; el?.classList.contains('past'); el = el.previousElementSibling) {
-    // Older blocks than a shelved one are shelved already.
-    if (el.classList.contains('shelved')) break;
-    if (el.offsetTop + el.offsetHeight > top) continue;
+  const top = $('text-display').scrollTop - SHELVE_LINES * lineHeight;
+  for (; shelvedTo < past.length; shelvedTo++) {
+    const { el, from, to } = past[shelvedTo];
+    if (el.offsetTop + el.offsetHeight > top) break;
     el.dataset.lines = String(Math.round(el.offsetHeight / lineHeight));
     sizeShelved(el);
     el.classList.add('shelved');
+    for (const w of words.slice(from, to)) {
+      mixed.delete(w);
+      dirty.delete(w);
+      w.el = w.geo = w.spans = null;
+    }
+    const text = document.createElement('span');
+    text.textContent = el.textContent;
+    el.replaceChildren(text);
   }
 }
 
