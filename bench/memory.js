@@ -5,17 +5,25 @@
 // on the endless word stream. The program runs under Xvfb through its
 // WebDriver server, which types real key events; the median of several runs.
 //
+// Each reading is taken twice: as found, and again after the page's whole
+// JavaScript heap has been collected (the program loads the benchmark's probe,
+// bench/gc, from YAZVIL_TEST_WEB_EXTENSIONS and has it collect on SIGUSR1),
+// so memory the page keeps is told from garbage the collector had not reached
+// yet. The aims are judged on the collected readings.
+//
 // With --step N the tree is also measured every N keys of the run, so the
 // curve shows whether the run's memory levels off (caches filling) or keeps
 // climbing with each key (something kept per key).
 //
-//   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000] [--step 0] [--exe PATH]
+//   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000] [--step 0] [--exe PATH] [--as-found]
 //
 // --exe measures another build of the program, for a side-by-side run.
 import { readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { parseArgs } from 'node:util';
 import { closeAll, openApp } from '../tests/support/driver.js';
 import { loadAverage, median, processes, processTree } from './proc.js';
+import { nativeProgram } from './native.js';
 import { startEndlessTest, typeCorrectly } from './stream.js';
 
 const { values } = parseArgs({
@@ -26,6 +34,8 @@ const { values } = parseArgs({
     settle: { type: 'string', default: '3000' },
     step: { type: 'string', default: '0' },
     exe: { type: 'string' },
+    // For a build without the collection hook (SIGUSR1 would end it): readings as found only.
+    'as-found': { type: 'boolean', default: false },
   },
 });
 const RUNS = Number(values.runs);
@@ -39,6 +49,8 @@ const AIM_MIB = 150;
 const GROWTH_AIM_MIB = 3;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// The program started for the run inherits this: the collection probe.
+process.env.YAZVIL_TEST_WEB_EXTENSIONS = path.dirname(await nativeProgram('gc'));
 
 /** The program started for this run: a yazvil process below this one (under the WebDriver server). */
 async function programPid() {
@@ -76,12 +88,23 @@ async function treePss(root) {
 const fmt = ({ total, own, byName }) => `${total.toFixed(1)} MiB (` +
   Object.entries(byName).map(([n, v]) => `${n} ${v.toFixed(1)}`).join(', ') + `; private ${own.toFixed(1)})`;
 
+/** The tree as found and after a collection of the page's garbage (and a settle). */
+async function reading(pid) {
+  const found = await treePss(pid);
+  if (values['as-found']) return { found, collected: found };
+  process.kill(pid, 'SIGUSR1');
+  await sleep(SETTLE);
+  return { found, collected: await treePss(pid) };
+}
+
+const fmtReading = ({ found, collected }) => `${fmt(collected)} [before the collection ${found.total.toFixed(1)}, private ${found.own.toFixed(1)}]`;
+
 async function once() {
   const { page, errors, close } = await openApp('webkit', { ...(values.exe ? { exe: values.exe } : {}), data: { settings: { lang: LANG, sound: { on: false } } } });
   try {
     const pid = await programPid();
     await sleep(SETTLE);
-    const boot = await treePss(pid);
+    const boot = await reading(pid);
     await startEndlessTest(page, LANG);
     for (let typed = 0; typed < KEYS;) {
       const n = Math.min(STEP, KEYS - typed);
@@ -90,9 +113,9 @@ async function once() {
       // Each chunk checks only its own count; the run's total is checked here.
       if (state.hits < typed || state.misses > 0) throw new Error(`after ${typed} keys: ${state.hits} hits, ${state.misses} misses`);
       await sleep(SETTLE);
-      if (typed < KEYS) console.log(`  after ${typed} keys: ${fmt(await treePss(pid))}`);
+      if (typed < KEYS) console.log(`  after ${typed} keys: ${fmtReading(await reading(pid))}`);
     }
-    const after = await treePss(pid);
+    const after = await reading(pid);
     if (errors.length) console.error('page errors:', errors.map(String));
     return { boot, after };
   } finally {
@@ -104,8 +127,8 @@ async function once() {
 const results = [];
 for (let i = 1; i <= RUNS; i++) {
   const r = await once();
-  console.log(`run ${i} (load ${await loadAverage()}): after boot ${fmt(r.boot)}; after ${KEYS} keys ${fmt(r.after)}`);
-  results.push(r);
+  console.log(`run ${i} (load ${await loadAverage()}): after boot ${fmtReading(r.boot)}; after ${KEYS} keys ${fmtReading(r.after)}`);
+  results.push({ boot: r.boot.collected, after: r.after.collected });
 }
 const boot = median(results.map((r) => r.boot.total));
 const after = median(results.map((r) => r.after.total));

@@ -76,6 +76,9 @@ void HostWindow::buildWebView() {
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   context_.reset(webkit_web_context_new_with_website_data_manager(manager));
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  if (options_.testExtensions) {
+    webkit_web_context_set_web_extensions_directory(context_.get(), options_.testExtensions->c_str());
+  }
 
   const std::string scheme(app::kScheme);
   webkit_web_context_register_uri_scheme(context_.get(), scheme.c_str(), &HostWindow::serveAsset, this, nullptr);
@@ -182,6 +185,28 @@ void HostWindow::buildWindow() {
         signal,
         +[](gpointer self) -> gboolean {
           static_cast<HostWindow*>(self)->quit(0);
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+
+  // The memory benchmark tells memory the page keeps from garbage not yet
+  // collected: on its signal the probe in the web process collects, and its
+  // answer is reported.
+  if (options_.testExtensions) {
+    sources_.emplace_back(g_unix_signal_add(
+        SIGUSR1,
+        +[](gpointer self) -> gboolean {
+          auto* host = static_cast<HostWindow*>(self);
+          if (host->view_ == nullptr) return G_SOURCE_CONTINUE;
+          webkit_web_view_send_message_to_page(
+              host->view_, webkit_user_message_new("yazvil-test-gc", nullptr), nullptr,
+              +[](GObject* view, GAsyncResult* result, gpointer) {
+                GObjectPtr<WebKitUserMessage> reply(
+                    webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr));
+                std::fprintf(stderr, "yazvil: the page's garbage %s\n", reply ? "collected" : "not collected");
+              },
+              nullptr);
           return G_SOURCE_CONTINUE;
         },
         this));

@@ -33,6 +33,10 @@ struct HostOptions {
   std::optional<std::string> extraScript;  // YAZVIL_TEST_SCRIPT, for tests and benchmarks
   std::optional<std::string> initScript;   // YAZVIL_TEST_INIT_SCRIPT: the same, before any page script
   bool timing = false;                     // YAZVIL_TIMING: print start-up marks
+  // YAZVIL_TEST_WEB_EXTENSIONS: a folder of web process extensions, for the
+  // memory benchmark's collection probe; SIGUSR1 then sends the page the
+  // message "yazvil-test-gc".
+  std::optional<std::filesystem::path> testExtensions;
   bool automation = false;                 // started by WebKitWebDriver (see automation.h)
   gint64 startedAt = 0;                    // g_get_monotonic_time() at entry
   // Variables the host set for its own engine; a program opened for the

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
   options.extraScript = readScript(g_getenv("YAZVIL_TEST_SCRIPT"));
   options.initScript = readScript(g_getenv("YAZVIL_TEST_INIT_SCRIPT"));
   options.timing = g_getenv("YAZVIL_TIMING") != nullptr;
+  if (const char* dir = g_getenv("YAZVIL_TEST_WEB_EXTENSIONS"); dir != nullptr && *dir != '\0') options.testExtensions = dir;
   options.automation = yazvil::gtk::automationRequested(args);
   options.startedAt = startedAt;
   options.ownEnvironment = std::move(ownEnvironment);

@@ -1,0 +1,35 @@
+// The benchmarks' own small native programs, compiled on first use (and
+// again when their source changes) into build/bench with the system's
+// compiler and the engine's development files, which setup installs. Not part
+// of the product's build: only the benchmarks run them.
+import { execFile } from 'node:child_process';
+import { mkdir, stat } from 'node:fs/promises';
+import path from 'node:path';
+import { promisify } from 'node:util';
+import { ROOT } from '../tests/support/desktop.js';
+
+const run = promisify(execFile);
+
+const PROGRAMS = {
+  // The engine's floor of the start-up benchmark (floor/floor.cpp).
+  floor: { source: 'bench/floor/floor.cpp', output: 'build/bench/floor', packages: ['webkit2gtk-4.1'] },
+  // The web process extension that collects the page's garbage for the memory benchmark.
+  gc: {
+    source: 'bench/gc/gc_extension.cpp', output: 'build/bench/gc/libyazvil-test-gc.so',
+    packages: ['webkit2gtk-web-extension-4.1'], flags: ['-shared', '-fPIC'],
+  },
+};
+
+const mtime = (file) => stat(file).then((s) => s.mtimeMs, () => -1);
+
+/** The path of the built program `name`, compiling it first when it is missing or older than its source. */
+export async function nativeProgram(name) {
+  const p = PROGRAMS[name];
+  const source = path.join(ROOT, p.source);
+  const output = path.join(ROOT, p.output);
+  if (await mtime(output) >= await mtime(source)) return output;
+  await mkdir(path.dirname(output), { recursive: true });
+  const { stdout } = await run('pkg-config', ['--cflags', '--libs', ...p.packages]);
+  await run('g++', ['-std=c++20', '-O2', '-Wall', '-Wextra', ...(p.flags ?? []), source, ...stdout.trim().split(/\s+/), '-o', output]);
+  return output;
+}
