@@ -4,11 +4,15 @@
 //   first frame drawn   the window's first frame (the host's own timing mark)
 //   practice drawn      the first free practice on the screen: the page has
 //                       booted and the window has drawn a frame
-// In the same run the engine's floor is timed: the engine's own small browser
-// (shipped with the library, in its folder) on a one-line local page, from
-// its start until its window appears; so is any other typing tutor installed
-// from Debian (bench/install-peers.sh installs them), for a side-by-side
-// figure; those not installed are named and skipped.
+// In the same run the engine's floor is timed: a tiny program of the
+// benchmark's own (bench/floor) that shows a one-line local page the way
+// Yazvil shows its own, from its start until that page is drawn in its
+// window; the aim is Yazvil's practice drawn within 1.05x of it. Beside it,
+// the engine's own small browser (shipped with the library, in its folder),
+// which shows its window before its page, from its start until the window
+// appears; so is any other typing tutor installed from Debian
+// (bench/install-peers.sh installs them), for a side-by-side figure; those
+// not installed are named and skipped.
 //
 // --profile also prints, for each Yazvil run, where its time went: the host's
 // marks (display, web view, first request, the bundle's requests, the word
@@ -22,6 +26,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { EXE, launch, makeHome, probe, sleep, startXvfb } from '../tests/support/desktop.js';
+import { nativeProgram } from './native.js';
 import { loadAverage, median } from './proc.js';
 
 const { values } = parseArgs({
@@ -33,7 +38,7 @@ const { values } = parseArgs({
 });
 const RUNS = Number(values.runs);
 const AIM_MS = 500;
-// Yazvil's practice drawn against the floor's window appearing.
+// Yazvil's practice drawn against the floor's page drawn.
 const FLOOR_AIM = 1.05;
 // Other tutors packaged by Debian, timed when installed.
 const OTHERS = [
@@ -42,16 +47,22 @@ const OTHERS = [
   { name: 'tipp10', exe: '/usr/bin/tipp10' },
 ];
 
-/** The engine's own small browser, in the library's folder, or null. */
-async function floorBrowser() {
-  const { readdir, access, writeFile, mkdtemp } = await import('node:fs/promises');
+/** A one-line local page for the floor and the engine's browser to show. */
+async function floorPage() {
+  const { mkdtemp } = await import('node:fs/promises');
   const os = await import('node:os');
+  const page = path.join(await mkdtemp(path.join(os.tmpdir(), 'yv-floor-')), 'floor.html');
+  await writeFile(page, '<!doctype html><meta charset="utf-8"><p>floor</p>\n');
+  return `file://${page}`;
+}
+
+/** The engine's own small browser, in the library's folder, or null. */
+async function engineBrowser(page) {
+  const { readdir, access } = await import('node:fs/promises');
   for (const dir of await readdir('/usr/lib').catch(() => [])) {
     const exe = `/usr/lib/${dir}/webkit2gtk-4.1/MiniBrowser`;
     if (await access(exe).then(() => true, () => false)) {
-      const page = path.join(await mkdtemp(path.join(os.tmpdir(), 'yv-floor-')), 'floor.html');
-      await writeFile(page, '<!doctype html><meta charset="utf-8"><p>floor</p>\n');
-      return { name: 'floor (engine browser, one-line page)', exe, args: [`file://${page}`] };
+      return { name: 'engine browser (one-line page, its window before its page)', exe, args: [page] };
     }
   }
   return null;
@@ -183,6 +194,27 @@ async function yazvilOnce(home, display, maps) {
   return { shown, frame, booted, practice: Math.max(booted, frame ?? booted), profile };
 }
 
+/** The floor: from its start until its one-line page is drawn in its shown window (its own line). */
+async function floorOnce(exe, page, home, display) {
+  const t0 = performance.now();
+  const child = spawn(exe, [page], {
+    env: { PATH: process.env.PATH, DISPLAY: display, NO_AT_BRIDGE: '1', ...home.env },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const drawn = await new Promise((resolve) => {
+    const lines = readline.createInterface({ input: child.stdout });
+    lines.on('line', (line) => { if (line.startsWith('floor: page drawn ')) resolve(performance.now() - t0); });
+    exited.then(() => resolve(null));
+    setTimeout(() => resolve(null), 60_000);
+  });
+  child.kill('SIGTERM');
+  await Promise.race([exited, sleep(5000).then(() => child.kill('SIGKILL'))]);
+  await exited;
+  await sleep(300);
+  return drawn;
+}
+
 async function otherOnce(tutor, home, display, maps) {
   const t0 = performance.now();
   const child = spawn(tutor.exe, tutor.args ?? [], {
@@ -199,10 +231,12 @@ async function otherOnce(tutor, home, display, maps) {
 }
 
 const { access } = await import('node:fs/promises');
+const page = await floorPage();
+const floorExe = await nativeProgram('floor');
 const installed = [];
-const floor = await floorBrowser();
-if (floor) installed.push(floor);
-else console.log('floor: the engine\'s own browser is not in the library\'s folder; skipped');
+const browser = await engineBrowser(page);
+if (browser) installed.push(browser);
+else console.log('engine browser: not in the library\'s folder; skipped');
 for (const t of OTHERS) {
   if (await access(t.exe).then(() => true, () => false)) installed.push(t);
   else console.log(`${t.name}: not installed (apt-get install ${t.name} to time it too); skipped`);
@@ -210,16 +244,20 @@ for (const t of OTHERS) {
 
 const xvfb = await startXvfb();
 const maps = await watchMaps(xvfb.display);
-const homes = { yazvil: await makeHome() };
+const homes = { yazvil: await makeHome(), floor: await makeHome() };
 for (const t of installed) homes[t.name] = await makeHome();
 const fmt = (ms) => (ms === null ? '-' : `${ms.toFixed(0)} ms`);
 try {
   const ours = [];
+  const floors = [];
   const theirs = Object.fromEntries(installed.map((t) => [t.name, []]));
   // Interleaved, so a change in the machine's load falls on all alike.
   for (let i = 0; i <= RUNS; i++) {
     const r = await yazvilOnce(homes.yazvil, xvfb.display, maps);
     let line = `yazvil: shown ${fmt(r.shown)}, first frame ${fmt(r.frame)}, practice drawn ${fmt(r.practice)}`;
+    const f = await floorOnce(floorExe, page, homes.floor, xvfb.display);
+    line += `; floor page drawn ${fmt(f)}`;
+    if (i > 0 && f !== null) floors.push(f);
     for (const t of installed) {
       const ms = await otherOnce(t, homes[t.name], xvfb.display, maps);
       line += `; ${t.name} window ${fmt(ms)}`;
@@ -235,13 +273,18 @@ try {
     `window shown ${fmt(median(ours.map((r) => r.shown)))}, ` +
     `first frame drawn ${frames.length ? fmt(median(frames)) : '-'}, ` +
     `practice drawn ${fmt(practice)} (aim under ${AIM_MS} ms: ${practice < AIM_MS ? 'met' : 'NOT met'})`);
+  if (floors.length) {
+    const m = median(floors);
+    console.log(`floor (a one-line page shown the same way): page drawn ${fmt(m)} (median of ${floors.length}); ` +
+      `Yazvil's practice drawn ${(practice / m).toFixed(2)}x that, ${fmt(practice - m)} later ` +
+      `(aim within ${FLOOR_AIM}x: ${practice <= FLOOR_AIM * m ? 'met' : 'NOT met'})`);
+  } else console.log('floor: its page was never drawn');
   for (const t of installed) {
     const xs = theirs[t.name];
     if (!xs.length) { console.log(`${t.name}: its window never appeared`); continue; }
     const m = median(xs);
-    const aim = t === floor ? ` (aim within ${FLOOR_AIM}x: ${practice <= FLOOR_AIM * m ? 'met' : 'NOT met'})` : '';
     console.log(`${t.name}: window appears ${fmt(m)} (median of ${xs.length}); Yazvil's practice drawn ` +
-      `${(practice / m).toFixed(2)}x that (${practice <= m ? 'no later' : 'later'})${aim}`);
+      `${(practice / m).toFixed(2)}x that (${practice <= m ? 'no later' : 'later'})`);
   }
 } finally {
   maps.stop();
