@@ -11,16 +11,27 @@
 // so memory the page keeps is told from garbage the collector had not reached
 // yet. The aims are judged on the collected readings.
 //
-// With --step N the tree is also measured every N keys of the run, so the
-// curve shows whether the run's memory levels off (caches filling) or keeps
-// climbing with each key (something kept per key).
+// The tree is also read after the run's first keys (--warm, 100): what the
+// first keys cost once (the audio engine, made at the first press, and the
+// code compiled for the key path) is told from what grows with the run's
+// length. With --step N it is read every N keys as well, so the curve shows
+// whether the run's memory levels off (caches filling) or keeps climbing
+// with each key (something kept per key).
 //
-//   node bench/memory.js [--runs 3] [--keys 5000] [--lang ug] [--settle 3000] [--step 0] [--exe PATH] [--as-found]
+// In the same run the engine's floor (bench/floor: a one-line page shown the
+// way Yazvil shows its own) is read a few seconds after its page is drawn,
+// for the aim that Yazvil after boot takes no more.
+//
+//   node bench/memory.js [--runs 3] [--keys 5000] [--warm 100] [--lang ug] [--settle 3000] [--step 0] [--exe PATH] [--as-found]
 //
 // --exe measures another build of the program, for a side-by-side run.
-import { readFile } from 'node:fs/promises';
+import { spawn } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
+import readline from 'node:readline';
 import { parseArgs } from 'node:util';
+import { makeHome, startXvfb } from '../tests/support/desktop.js';
 import { closeAll, openApp } from '../tests/support/driver.js';
 import { loadAverage, median, processes, processTree } from './proc.js';
 import { nativeProgram } from './native.js';
@@ -30,6 +41,7 @@ const { values } = parseArgs({
   options: {
     runs: { type: 'string', default: '3' },
     keys: { type: 'string', default: '5000' },
+    warm: { type: 'string', default: '100' },
     lang: { type: 'string', default: 'ug' },
     settle: { type: 'string', default: '3000' },
     step: { type: 'string', default: '0' },
@@ -43,7 +55,7 @@ const KEYS = Number(values.keys);
 const LANG = values.lang;
 const SETTLE = Number(values.settle);
 const STEP = Number(values.step) || KEYS;
-const AIM_MIB = 150;
+const WARM = Math.min(Number(values.warm), KEYS);
 // A run's length must not grow the program: after the run, within this much
 // of after boot, in PSS and in private memory alike.
 const GROWTH_AIM_MIB = 3;
@@ -99,6 +111,14 @@ async function reading(pid) {
 
 const fmtReading = ({ found, collected }) => `${fmt(collected)} [before the collection ${found.total.toFixed(1)}, private ${found.own.toFixed(1)}]`;
 
+/** Types up to `total` keys of the run, from `typed`, checking that each one counted. */
+async function typeTo(page, typed, total) {
+  const state = await typeCorrectly(page, LANG, total - typed, 100);
+  // Each chunk checks only its own count; the run's total is checked here.
+  if (state.hits < total || state.misses > 0) throw new Error(`after ${total} keys: ${state.hits} hits, ${state.misses} misses`);
+  await sleep(SETTLE);
+}
+
 async function once() {
   const { page, errors, close } = await openApp('webkit', { ...(values.exe ? { exe: values.exe } : {}), data: { settings: { lang: LANG, sound: { on: false } } } });
   try {
@@ -106,38 +126,76 @@ async function once() {
     await sleep(SETTLE);
     const boot = await reading(pid);
     await startEndlessTest(page, LANG);
-    for (let typed = 0; typed < KEYS;) {
-      const n = Math.min(STEP, KEYS - typed);
-      const state = await typeCorrectly(page, LANG, n, 100);
-      typed += n;
-      // Each chunk checks only its own count; the run's total is checked here.
-      if (state.hits < typed || state.misses > 0) throw new Error(`after ${typed} keys: ${state.hits} hits, ${state.misses} misses`);
-      await sleep(SETTLE);
+    await typeTo(page, 0, WARM);
+    const warm = await reading(pid);
+    console.log(`  after the first ${WARM} keys: ${fmtReading(warm)}`);
+    for (let typed = WARM; typed < KEYS;) {
+      const next = Math.min(typed + STEP, KEYS);
+      await typeTo(page, typed, next);
+      typed = next;
       if (typed < KEYS) console.log(`  after ${typed} keys: ${fmtReading(await reading(pid))}`);
     }
     const after = await reading(pid);
     if (errors.length) console.error('page errors:', errors.map(String));
-    return { boot, after };
+    return { boot, warm, after };
   } finally {
     await close();
     await closeAll();
   }
 }
 
+/** The floor's tree a settle after its page is drawn, under an Xvfb of its own. */
+async function floorOnce(exe, page) {
+  const xvfb = await startXvfb();
+  const home = await makeHome();
+  const child = spawn(exe, [page], {
+    env: { PATH: process.env.PATH, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1', ...home.env },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  try {
+    const drawn = await new Promise((resolve) => {
+      readline.createInterface({ input: child.stdout }).on('line', (l) => { if (l.startsWith('floor: page drawn ')) resolve(true); });
+      exited.then(() => resolve(false));
+      setTimeout(() => resolve(false), 60_000);
+    });
+    if (!drawn) throw new Error('the floor never drew its page');
+    await sleep(SETTLE);
+    return await treePss(child.pid);
+  } finally {
+    child.kill('SIGTERM');
+    await exited;
+    await xvfb.stop();
+    await home.cleanup();
+  }
+}
+
+const floorDir = await mkdtemp(path.join(os.tmpdir(), 'yv-floor-'));
+const floorPage = path.join(floorDir, 'floor.html');
+await writeFile(floorPage, '<!doctype html><meta charset="utf-8"><p>floor</p>\n');
+const floorExe = await nativeProgram('floor');
 const results = [];
 for (let i = 1; i <= RUNS; i++) {
+  const floor = await floorOnce(floorExe, `file://${floorPage}`);
   const r = await once();
-  console.log(`run ${i} (load ${await loadAverage()}): after boot ${fmtReading(r.boot)}; after ${KEYS} keys ${fmtReading(r.after)}`);
-  results.push({ boot: r.boot.collected, after: r.after.collected });
+  console.log(`run ${i} (load ${await loadAverage()}): floor ${fmt(floor)}; after boot ${fmtReading(r.boot)}; ` +
+    `after ${KEYS} keys ${fmtReading(r.after)}`);
+  results.push({ floor, boot: r.boot.collected, warm: r.warm.collected, after: r.after.collected });
 }
-const boot = median(results.map((r) => r.boot.total));
-const after = median(results.map((r) => r.after.total));
-const verdict = (x) => (x < AIM_MIB ? 'met' : 'NOT met');
-const ownBoot = median(results.map((r) => r.boot.own));
-const ownAfter = median(results.map((r) => r.after.own));
-console.log(`median of ${RUNS} (load ${await loadAverage()}): PSS after boot ${boot.toFixed(1)} MiB, after ${KEYS} keys ${after.toFixed(1)} MiB ` +
-  `(aim under ${AIM_MIB} MiB: ${verdict(boot)}, ${verdict(after)}); growth with the run ${(after - boot).toFixed(1)} MiB; ` +
-  `private ${ownBoot.toFixed(1)} -> ${ownAfter.toFixed(1)} MiB`);
+await rm(floorDir, { recursive: true, force: true });
+
+const med = (pick) => median(results.map(pick));
+const floorPss = med((r) => r.floor.total);
+const boot = med((r) => r.boot.total);
+const warm = med((r) => r.warm.total);
+const after = med((r) => r.after.total);
+const ownBoot = med((r) => r.boot.own);
+const ownWarm = med((r) => r.warm.own);
+const ownAfter = med((r) => r.after.own);
+const met = (ok) => (ok ? 'met' : 'NOT met');
+console.log(`median of ${RUNS} (load ${await loadAverage()}): PSS after boot ${boot.toFixed(1)} MiB, the floor's ${floorPss.toFixed(1)} MiB ` +
+  `(aim at or under the floor: ${met(boot <= floorPss)}); private after boot ${ownBoot.toFixed(1)} MiB, the floor's ${med((r) => r.floor.own).toFixed(1)} MiB`);
 const grown = Math.max(after - boot, ownAfter - ownBoot);
-console.log(`growth with the run: PSS ${(after - boot).toFixed(1)} MiB, private ${(ownAfter - ownBoot).toFixed(1)} MiB ` +
-  `(aim within ${GROWTH_AIM_MIB} MiB: ${grown <= GROWTH_AIM_MIB ? 'met' : 'NOT met'})`);
+console.log(`growth with the run: PSS ${(after - boot).toFixed(1)} MiB, private ${(ownAfter - ownBoot).toFixed(1)} MiB after ${KEYS} keys ` +
+  `(aim within ${GROWTH_AIM_MIB} MiB: ${met(grown <= GROWTH_AIM_MIB)}); of it the first ${WARM} keys PSS ${(warm - boot).toFixed(1)}, ` +
+  `private ${(ownWarm - ownBoot).toFixed(1)} MiB, and the ${KEYS - WARM} keys after them PSS ${(after - warm).toFixed(1)}, private ${(ownAfter - ownWarm).toFixed(1)} MiB`);
