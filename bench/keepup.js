@@ -48,7 +48,8 @@ const PROBE = probe(`
   window.addEventListener('keydown', (e) => {
     if (e.key !== 'Shift') lags.push(performance.now() - e.timeStamp);
   }, true);
-  window.__yv.bus.on('session-recorded', (r) => {
+  // The event carries what the run changed; its result is the run's own.
+  window.__yv.bus.on('session-recorded', ({ result: r }) => {
     const sorted = [...lags].sort((a, b) => a - b);
     log('result', { seconds: r.seconds, chars: r.chars, errors: r.errors, keydowns: lags.length,
       lagP50: sorted[sorted.length >> 1], lagMax: sorted.at(-1) });
