@@ -26,15 +26,14 @@
 //
 // --exe measures another build of the program, for a side-by-side run.
 import { spawn } from 'node:child_process';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
-import os from 'node:os';
+import { readFile } from 'node:fs/promises';
 import path from 'node:path';
 import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { makeHome, startXvfb } from '../tests/support/desktop.js';
 import { closeAll, openApp } from '../tests/support/driver.js';
 import { loadAverage, median, processes, processTree } from './proc.js';
-import { nativeProgram } from './native.js';
+import { floorPage, nativeProgram } from './native.js';
 import { startEndlessTest, typeCorrectly } from './stream.js';
 
 const { values } = parseArgs({
@@ -170,19 +169,17 @@ async function floorOnce(exe, page) {
   }
 }
 
-const floorDir = await mkdtemp(path.join(os.tmpdir(), 'yv-floor-'));
-const floorPage = path.join(floorDir, 'floor.html');
-await writeFile(floorPage, '<!doctype html><meta charset="utf-8"><p>floor</p>\n');
+const page = await floorPage();
 const floorExe = await nativeProgram('floor');
 const results = [];
 for (let i = 1; i <= RUNS; i++) {
-  const floor = await floorOnce(floorExe, `file://${floorPage}`);
+  const floor = await floorOnce(floorExe, page.uri);
   const r = await once();
   console.log(`run ${i} (load ${await loadAverage()}): floor ${fmt(floor)}; after boot ${fmtReading(r.boot)}; ` +
     `after ${KEYS} keys ${fmtReading(r.after)}`);
   results.push({ floor, boot: r.boot.collected, warm: r.warm.collected, after: r.after.collected });
 }
-await rm(floorDir, { recursive: true, force: true });
+await page.remove();
 
 const med = (pick) => median(results.map(pick));
 const floorPss = med((r) => r.floor.total);

@@ -3,7 +3,8 @@
 // compiler and the engine's development files, which setup installs. Not part
 // of the product's build: only the benchmarks run them.
 import { execFile } from 'node:child_process';
-import { mkdir, stat } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
+import os from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 import { ROOT } from '../tests/support/desktop.js';
@@ -32,4 +33,12 @@ export async function nativeProgram(name) {
   const { stdout } = await run('pkg-config', ['--cflags', '--libs', ...p.packages]);
   await run('g++', ['-std=c++20', '-O2', '-Wall', '-Wextra', ...(p.flags ?? []), source, ...stdout.trim().split(/\s+/), '-o', output]);
   return output;
+}
+
+/** The floor's one-line local page, in a folder of its own: { uri, remove() }. */
+export async function floorPage() {
+  const dir = await mkdtemp(path.join(os.tmpdir(), 'yv-floor-'));
+  const file = path.join(dir, 'floor.html');
+  await writeFile(file, '<!doctype html><meta charset="utf-8"><p>floor</p>\n');
+  return { uri: `file://${file}`, remove: () => rm(dir, { recursive: true, force: true }) };
 }

@@ -26,7 +26,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { EXE, launch, makeHome, probe, sleep, startXvfb } from '../tests/support/desktop.js';
-import { nativeProgram } from './native.js';
+import { floorPage, nativeProgram } from './native.js';
 import { loadAverage, median } from './proc.js';
 
 const { values } = parseArgs({
@@ -46,15 +46,6 @@ const OTHERS = [
   { name: 'klavaro', exe: '/usr/bin/klavaro' },
   { name: 'tipp10', exe: '/usr/bin/tipp10' },
 ];
-
-/** A one-line local page for the floor and the engine's browser to show. */
-async function floorPage() {
-  const { mkdtemp } = await import('node:fs/promises');
-  const os = await import('node:os');
-  const page = path.join(await mkdtemp(path.join(os.tmpdir(), 'yv-floor-')), 'floor.html');
-  await writeFile(page, '<!doctype html><meta charset="utf-8"><p>floor</p>\n');
-  return `file://${page}`;
-}
 
 /** The engine's own small browser, in the library's folder, or null. */
 async function engineBrowser(page) {
@@ -231,7 +222,7 @@ async function otherOnce(tutor, home, display, maps) {
 }
 
 const { access } = await import('node:fs/promises');
-const page = await floorPage();
+const { uri: page, remove: removePage } = await floorPage();
 const floorExe = await nativeProgram('floor');
 const installed = [];
 const browser = await engineBrowser(page);
@@ -290,4 +281,5 @@ try {
   maps.stop();
   await xvfb.stop();
   for (const h of Object.values(homes)) await h.cleanup();
+  await removePage();
 }
