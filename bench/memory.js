@@ -25,15 +25,13 @@
 //   node bench/memory.js [--runs 3] [--keys 5000] [--warm 100] [--lang ug] [--settle 3000] [--step 0] [--exe PATH] [--as-found]
 //
 // --exe measures another build of the program, for a side-by-side run.
-import { spawn } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import path from 'node:path';
-import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { makeHome, startXvfb } from '../tests/support/desktop.js';
 import { closeAll, openApp } from '../tests/support/driver.js';
 import { loadAverage, median, processes, processTree } from './proc.js';
-import { floorPage, nativeProgram } from './native.js';
+import { floorPage, nativeProgram, startFloor } from './native.js';
 import { startEndlessTest, typeCorrectly } from './stream.js';
 
 const { values } = parseArgs({
@@ -147,23 +145,13 @@ async function once() {
 async function floorOnce(exe, page) {
   const xvfb = await startXvfb();
   const home = await makeHome();
-  const child = spawn(exe, [page], {
-    env: { PATH: process.env.PATH, DISPLAY: xvfb.display, NO_AT_BRIDGE: '1', ...home.env },
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const floor = startFloor(exe, page, xvfb.display, home);
   try {
-    const drawn = await new Promise((resolve) => {
-      readline.createInterface({ input: child.stdout }).on('line', (l) => { if (l.startsWith('floor: page drawn ')) resolve(true); });
-      exited.then(() => resolve(false));
-      setTimeout(() => resolve(false), 60_000);
-    });
-    if (!drawn) throw new Error('the floor never drew its page');
+    if ((await floor.drawn) === null) throw new Error('the floor never drew its page');
     await sleep(SETTLE);
-    return await treePss(child.pid);
+    return await treePss(floor.pid);
   } finally {
-    child.kill('SIGTERM');
-    await exited;
+    await floor.stop();
     await xvfb.stop();
     await home.cleanup();
   }

@@ -2,10 +2,11 @@
 // again when their source changes) into build/bench with the system's
 // compiler and the engine's development files, which setup installs. Not part
 // of the product's build: only the benchmarks run them.
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
 import os from 'node:os';
 import path from 'node:path';
+import readline from 'node:readline';
 import { promisify } from 'node:util';
 import { ROOT } from '../tests/support/desktop.js';
 
@@ -41,4 +42,34 @@ export async function floorPage() {
   const file = path.join(dir, 'floor.html');
   await writeFile(file, '<!doctype html><meta charset="utf-8"><p>floor</p>\n');
   return { uri: `file://${file}`, remove: () => rm(dir, { recursive: true, force: true }) };
+}
+
+/**
+ * Starts the floor program on `page` under `display`, with `home`'s
+ * folders: { pid, drawn, stop() }. `drawn` resolves with the milliseconds
+ * from the start to its page drawn (its own line), or null when it ended or
+ * gave no such line within a minute; stop() ends it.
+ */
+export function startFloor(exe, page, display, home) {
+  const t0 = performance.now();
+  const child = spawn(exe, [page], {
+    env: { PATH: process.env.PATH, DISPLAY: display, NO_AT_BRIDGE: '1', ...home.env },
+    stdio: ['ignore', 'pipe', 'ignore'],
+  });
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  const drawn = new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(null), 60_000);
+    const done = (ms) => { clearTimeout(timer); resolve(ms); };
+    readline.createInterface({ input: child.stdout }).on('line', (l) => {
+      if (l.startsWith('floor: page drawn ')) done(performance.now() - t0);
+    });
+    exited.then(() => done(null));
+  });
+  const stop = async () => {
+    if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+    const late = setTimeout(() => child.kill('SIGKILL'), 5000);
+    await exited;
+    clearTimeout(late);
+  };
+  return { pid: child.pid, drawn, stop };
 }

@@ -26,7 +26,7 @@ import path from 'node:path';
 import readline from 'node:readline';
 import { parseArgs } from 'node:util';
 import { EXE, launch, makeHome, probe, sleep, startXvfb } from '../tests/support/desktop.js';
-import { floorPage, nativeProgram } from './native.js';
+import { floorPage, nativeProgram, startFloor } from './native.js';
 import { loadAverage, median } from './proc.js';
 
 const { values } = parseArgs({
@@ -187,21 +187,9 @@ async function yazvilOnce(home, display, maps) {
 
 /** The floor: from its start until its one-line page is drawn in its shown window (its own line). */
 async function floorOnce(exe, page, home, display) {
-  const t0 = performance.now();
-  const child = spawn(exe, [page], {
-    env: { PATH: process.env.PATH, DISPLAY: display, NO_AT_BRIDGE: '1', ...home.env },
-    stdio: ['ignore', 'pipe', 'ignore'],
-  });
-  const exited = new Promise((resolve) => child.once('exit', resolve));
-  const drawn = await new Promise((resolve) => {
-    const lines = readline.createInterface({ input: child.stdout });
-    lines.on('line', (line) => { if (line.startsWith('floor: page drawn ')) resolve(performance.now() - t0); });
-    exited.then(() => resolve(null));
-    setTimeout(() => resolve(null), 60_000);
-  });
-  child.kill('SIGTERM');
-  await Promise.race([exited, sleep(5000).then(() => child.kill('SIGKILL'))]);
-  await exited;
+  const floor = startFloor(exe, page, display, home);
+  const drawn = await floor.drawn;
+  await floor.stop();
   await sleep(300);
   return drawn;
 }

@@ -660,7 +660,6 @@ for (const engine of ENGINES) describe(suite(import.meta, engine), () => {
         shelvedText: blocks.map((b) => b.textContent).join('').length,
         shelvedElements: blocks.reduce((n, b) => n + b.querySelectorAll('*').length, 0),
         shelvedBoxes: blocks.flatMap((b) => [...b.children]).filter((c) => c.getClientRects().length).length,
-        cells: cells.length,
         drawn: cells.filter((c) => c.getClientRects().length).map((c) => [c.offsetLeft, c.offsetTop]),
         scrollTop: d.scrollTop,
       };
